@@ -9,9 +9,9 @@ Window {
     objectName: "main_window"
     title: "KORVANTE"
     color: Theme.background
-    // The narrowest window whose columns keep every text of the live view and the films page readable.
-    minimumWidth: 1280
-    minimumHeight: 640
+    // Small enough to share a 1920 screen side by side; every page holds at this size at each text size.
+    minimumWidth: 960
+    minimumHeight: 600
     width: 1440
     height: 900
 

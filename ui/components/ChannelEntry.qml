@@ -21,13 +21,15 @@ Item {
         ? Qt.rgba(Theme.accent_text.r, Theme.accent_text.g, Theme.accent_text.b, Theme.accent_text.a * 0.6)
         : Theme.text_muted
     readonly property real card_width: width - 12
+    // In a narrow finder the time left gives its 98 px to the channel's name.
+    readonly property bool time_left_shown: row.has_programme && card_width >= 360
 
     // Row layout over the card: number, logo, text column, time left, padlock, heart.
     readonly property var cells: BoxLayout.solve([
         show_number ? { min: 26, max: 26, preferred: number_loader.item ? number_loader.item.implicitWidth : 0 } : null,
         show_logo ? { min: 42, max: 42, preferred: 0 } : null,
         { min: 0, preferred: d.first_line_preferred },
-        row.has_programme ? { min: 98, max: 98, preferred: 98 } : null,
+        time_left_shown ? { min: 98, max: 98, preferred: 98 } : null,
         row.locked ? { min: 17, max: 17, preferred: 0 } : null,
         row.favourite ? { min: 17, max: 17, preferred: 0 } : null
     ], card_width, 14, 12, 16, 0)
@@ -218,7 +220,7 @@ Item {
             }
             Loader {
                 objectName: "time_left"
-                active: entry_item.row.has_programme
+                active: entry_item.time_left_shown
                 visible: active
                 x: entry_item.cells[6]
                 sourceComponent: ChannelTimeLeft {

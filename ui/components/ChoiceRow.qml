@@ -15,8 +15,27 @@ Item {
     // Each chip is pinned to its preferred width; the chips pack to the left, 8 px apart.
     readonly property var chip_cells: BoxLayout.solve(d.chip_constraints, width, 8, 0, 0, 2)
     readonly property var strip_height: BoxLayout.chip_row_height(d.chip_constraints)
+    // Chips that would pass the row's end start another row, 8 px under the last.
+    readonly property var wrapped: {
+        const spots = [];
+        let x = 0;
+        let y = 0;
+        let wraps = false;
+        for (let i = 0; i < options.length; ++i) {
+            const w = d.chip_widths[i] === undefined ? 0 : d.chip_widths[i];
+            if (x > 0 && x + w > width) {
+                x = 0;
+                y += 46;
+                wraps = true;
+            }
+            spots.push({ x: x, y: y });
+            x += w + 8;
+        }
+        return { spots: spots, wraps: wraps, height: y + 38 };
+    }
+    readonly property real shown_strip_height: wrapped.wraps ? wrapped.height : strip_height[2]
 
-    implicitHeight: caption.implicitHeight + 10 + strip_height[2]
+    implicitHeight: caption.implicitHeight + 10 + shown_strip_height
     height: implicitHeight
     Accessible.ignored: true
 
@@ -55,14 +74,16 @@ Item {
         objectName: "strip"
         y: caption.implicitHeight + 10
         width: choice.width
-        height: choice.strip_height[2]
+        height: choice.shown_strip_height
         Repeater {
             model: choice.options
             Item {
                 id: cell
                 required property int index
                 required property var modelData
-                x: choice.chip_cells.length > 2 * index ? choice.chip_cells[2 * index] : 0
+                x: choice.wrapped.wraps ? choice.wrapped.spots[index].x
+                   : choice.chip_cells.length > 2 * index ? choice.chip_cells[2 * index] : 0
+                y: choice.wrapped.wraps ? choice.wrapped.spots[index].y : 0
                 width: chip.width
                 height: 38
                 ChoiceChip {

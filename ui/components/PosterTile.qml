@@ -179,7 +179,8 @@ Item {
         }
         Text {
             objectName: "meta_line"
-            y: title_text.implicitHeight + 3
+            // 3 under the title, closer where larger text would pass the caption's 37 px.
+            y: Math.min(title_text.implicitHeight + 3, 37 - implicitHeight)
             width: 150
             height: implicitHeight
             text: tile.card.meta_line

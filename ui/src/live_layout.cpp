@@ -6,7 +6,11 @@
 
 namespace kr {
 
-double live_panel_width(double window_width) { return std::clamp((window_width - 340.0) * 0.52, 440.0, 660.0); }
+double live_panel_width(double window_width) {
+  // Below 1100 the column gives up what the window loses, so the channel finder keeps its width.
+  if (window_width < 1100.0) return std::max(window_width - 660.0, kLeastPanelWidth);
+  return std::clamp((window_width - 340.0) * 0.52, 440.0, 660.0);
+}
 
 double finder_width(double window_width, double scale) {
   return window_width - kRailColumnWidth - kGroupColumnWidth * scale - live_panel_width(window_width);

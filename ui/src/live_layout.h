@@ -17,7 +17,11 @@ inline constexpr double kMenuBarHeight = 40;
 inline constexpr double kGuideVideoWidth = 384;
 inline constexpr double kGuideVideoHeight = 216;
 
-// The player column: 0.52 of the width left after 340, never under 440 nor over 660.
+// The player column of a window too narrow for 440 (below 1100) is never narrower than this.
+inline constexpr double kLeastPanelWidth = 300;
+
+// The player column: 0.52 of the width left after 340, never under 440 nor over 660; below a window of 1100,
+// the window's width less 660, never under kLeastPanelWidth.
 double live_panel_width(double window_width);
 // The channel finder column: what the rail, the groups and the player leave.
 double finder_width(double window_width, double scale);

@@ -15,6 +15,7 @@
 
 #include "ads/ads_ui.h"
 #include "base/text.h"
+#include "main/layout_check.h"
 #include "multiview/multiview.h"
 #include "playback/status_text.h"
 #include "recordings/quit_guard.h"
@@ -347,6 +348,13 @@ const VerbTable& playback_verbs() {
       {"subs", [](const StepCall& c) { c.w.invoke_choose_subtitle_track(c.n); }},
       {"back", [](const StepCall& c) { c.w.invoke_skip_step(-1); }},
       {"full", [](const StepCall& c) { c.w.invoke_toggle_fullscreen(); }},
+      // "winsize:W,H": the window resized as a window manager would.
+      {"winsize",
+       [](const StepCall& c) {
+         const size_t comma = c.arg.find(',');
+         if (!c.target.platform_window || comma == std::string::npos) return;
+         c.target.platform_window->resize(step_number(c.arg.substr(0, comma)), step_number(c.arg.substr(comma + 1)));
+       }},
       {"shot",
        [](const StepCall& c) {
          const std::string path = (c.target.snapshot_folder / (c.arg + ".png")).string();
@@ -489,6 +497,14 @@ const VerbTable& settings_verbs() {
 // The verbs that print what the window shows, for the whole-program tests to read.
 const VerbTable& printing_verbs() {
   static const VerbTable table = {
+      // "fits:NAME": what of the window's layout is cut or overlaps, under NAME.
+      {"fits",
+       [](const StepCall& c) {
+         const LayoutCheck check = check_layout(c.target.platform_window);
+         for (const std::string& fault : check.faults) print_out("layout " + c.arg + ": " + fault);
+         print_out("fits: " + c.arg + " " + std::to_string(check.faults.size()) + " faults in " +
+                   std::to_string(check.controls) + " parts");
+       }},
       {"state",
        [](const StepCall& c) {
          print_out("state: page=" + s(c.w.get_current_page()) + " login=" + flag(c.w.get_sign_in_needed()) +

@@ -269,6 +269,13 @@ std::optional<StepWait> screen_wait(std::string_view word, const std::string& ar
                       return false;
                     }};
   }
+  if (word == "size" && !arg.empty()) {
+    return StepWait{"the window at " + arg, [platform_window, want = QString::fromStdString(arg)] {
+                      return platform_window &&
+                             QStringLiteral("%1x%2").arg(platform_window->width()).arg(platform_window->height()) ==
+                                 want;
+                    }};
+  }
   if (word == "hidden" && !arg.empty()) {
     return StepWait{"the item " + arg + " gone from the screen", [platform_window, name = QString::fromStdString(arg)] {
                       return !item_named_on_screen(platform_window, name);

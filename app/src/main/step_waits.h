@@ -23,6 +23,7 @@
 // - shown:NAME: an item with that object name is on screen (and loaded, when it shows an image); NAME may
 //   be "outer/name", an item inside one named outer;
 // - text:TEXT: an item on screen shows TEXT;
+// - size:WxH: the main window is W by H;
 // - filled:NAME: the field with that object name, on screen, holds text (what it holds is never printed:
 //   a password field tells a screen reader nothing, so typing into it is seen only here).
 

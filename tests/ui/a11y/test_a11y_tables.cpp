@@ -459,7 +459,7 @@ TEST_F(MainWindowA11y, NoTypedSecretIsReadable) {
 }
 
 TEST_F(MainWindowA11y, MainWindowSizes) {
-  EXPECT_EQ(window()->minimumSize(), QSize(1280, 640));
+  EXPECT_EQ(window()->minimumSize(), QSize(960, 600));
   EXPECT_EQ(window()->size(), QSize(1440, 900));
 }
 

@@ -4,8 +4,10 @@
 - Live TV, "2" typed, a film played from the Films page; during the film the sound and picture panel is
   opened and its "2×" is clicked; Escape, Live TV: the channel plays again under its name, and Watch shows
   it in full screen. Nothing says the channel did not play.
-- On the sign-in screen of an empty library at the smallest window (1280 × 640), a backup is picked in
-  the open dialog: Restore and Cancel are in view without scrolling.
+- On the sign-in screen of an empty library at 1280 × 640, a backup is picked in the open dialog: Restore
+  and Cancel are in view without scrolling.
+- The window resized to its smallest, 960 × 600, by the window manager at Text size Large: Watch,
+  Favourite and Record in view and apart; Watch clicked, f in full screen says "Added to favourites".
 - A backup saved without a passphrase, restored: the account's user name and password typed into its
   editor and "Sign in" clicked; the account is checked and the playlist updates. The same for another
   device's backup of an M3U account link, whose masked link is typed again.
@@ -317,6 +319,68 @@ def restore_at_the_smallest_window(pyatspi, args, work, port, shots):
             print("the restore card opens in view: Restore and Cancel are on the screen")
 
 
+def live_at_960(pyatspi, args, work, port, shots):
+    """The window resized by the window manager to 960 × 600 at Text size Large: the live page's buttons in view
+    and apart, Watch clicked, and f in full screen says what it did."""
+    env = at.program_env(work, port, ["KR_TEST_STEPS=refresh:0;until:imported;apchoice:text_size,2;state",
+                                      "KR_SNAPSHOT=/nonexistent/korvante.png", "KR_SNAPSHOT_AFTER=900",
+                                      f"HOME={work}"])
+    program, out, errors, app = at.launch(pyatspi, args.program, env, args.timeout)
+    with ended_with_its_lines(program, out):
+        if app is None:
+            raise Failed("the program never showed up on the accessibility bus")
+        if out.wait_for(re.compile(r"^step: state$"), args.timeout) is None:
+            raise Failed("the text size was not set")
+        windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
+                                 capture_output=True, text=True).stdout.split()
+        if not windows:
+            raise Failed("the program's window was not found")
+        for window in windows:
+            subprocess.run(["xdotool", "windowsize", window, "960", "600"], check=False)
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            fx, fy, fw, fh = frame_box(pyatspi, app)
+            if (fw, fh) == (960, 600):
+                break
+            time.sleep(0.3)
+        print(f"the window is {fw} × {fh}")
+        if (fw, fh) != (960, 600):
+            fault(f"the window manager's 960 × 600 gave {fw} × {fh}")
+        (live,) = wait_nodes(pyatspi, app, [("push button", lambda n: n == "Live TV")], args.timeout, "the rail")
+        for attempt in range(3):
+            click(live)
+            time.sleep(1.0)
+            key("2")
+            try:
+                wait_nodes(pyatspi, app, PLAYING_WORLD_REPORT,
+                           args.timeout if attempt == 2 else 15, "World Report playing after \"2\" was typed")
+                break
+            except Failed:
+                if attempt == 2:
+                    raise
+        buttons = wait_nodes(pyatspi, app, [("push button", lambda n, b=b: n == b)
+                                            for b in ("Watch", "Favourite", "Record")], 30, "the action buttons")
+        fx, fy, fw, fh = frame_box(pyatspi, app)
+        grab(os.path.join(shots, "live-960x600-large.png"))
+        for label, (x, y, w, h) in zip(("Watch", "Favourite", "Record"), buttons):
+            print(f"{label}: {x - fx},{y - fy} {w}x{h} in the {fw} × {fh} window")
+            if x < fx or y < fy or x + w > fx + fw or y + h > fy + fh:
+                fault(f"{label} lies outside the window")
+        for i, a in enumerate(buttons):
+            for b in buttons[i + 1:]:
+                if a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]:
+                    fault(f"two action buttons overlap: {a} and {b}")
+        click(buttons[0])
+        wait_nodes(pyatspi, app, [("label", lambda n: n == "Esc to leave full screen")], args.timeout,
+                   "full screen after Watch")
+        key("f")
+        (said,) = wait_nodes(pyatspi, app, [("label", lambda n: n in ("Added to favourites",
+                                                                       "Removed from favourites"))], 30,
+                             "a sentence after f in full screen")
+        print("f in full screen: the window says so")
+        key("Escape")
+
+
 def masked_link_backup(args, work, port):
     """Another device's backup of an M3U account link on the demo provider, saved without a passphrase: the
     link comes masked."""
@@ -383,7 +447,7 @@ def secret_again(pyatspi, args, work, port, shots, road):
 
 def main():
     ap = at.input_arguments()
-    ap.add_argument("--only", choices=("film", "restore", "password", "link"))
+    ap.add_argument("--only", choices=("film", "restore", "small", "password", "link"))
     ap.add_argument("--keep-going", action="store_true", help="note each fault and go on (to see them all)")
     args = ap.parse_args()
     with fault_checked_session(args, "korvante-screens-") as s:
@@ -391,6 +455,8 @@ def main():
             film_and_back(s.pyatspi, args, s.work, s.port, s.shots)
         if args.only in (None, "restore"):
             restore_at_the_smallest_window(s.pyatspi, args, s.work, s.port, s.shots)
+        if args.only in (None, "small"):
+            live_at_960(s.pyatspi, args, s.work, s.port, s.shots)
         for road in SECRET_ROADS:
             if args.only in (None, road[0]):
                 secret_again(s.pyatspi, args, s.work, s.port, s.shots, road)

@@ -290,7 +290,7 @@ class MainWindowBuilt : public testing::Test {
 TEST_F(MainWindowBuilt, WindowSizeRulesAndTitle) {
   QQuickWindow* win = handle_->window;
   EXPECT_EQ(win->title(), "KORVANTE");
-  EXPECT_EQ(win->minimumSize(), QSize(1280, 640));
+  EXPECT_EQ(win->minimumSize(), QSize(960, 600));
   EXPECT_EQ(win->size(), QSize(1440, 900));
   EXPECT_EQ(win->color(), QColor(0x0B, 0x0B, 0x0D));
 }

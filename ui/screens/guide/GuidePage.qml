@@ -234,21 +234,38 @@ Rectangle {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
-            // The buttons present sit side by side from the left, 10 apart, 4 down in their 48-px row.
+            // The buttons present sit side by side from the left, 10 apart, 4 down in their 48-px row; one
+            // that would pass the row's end starts another row under it.
             Item {
                 id: action_row
                 objectName: "action_row"
+                readonly property var spots: {
+                    const slots = [archive_slot, watch_slot, start_slot, record_slot, later_slot, remind_slot];
+                    const out = [];
+                    let x = 0;
+                    let y = 4;
+                    for (const slot of slots) {
+                        if (slot.active && x > 0 && x + slot.width > width) {
+                            x = 0;
+                            y += 48;
+                        }
+                        out.push({ x: x, y: y });
+                        if (slot.active)
+                            x += slot.width + 10;
+                    }
+                    return out;
+                }
                 y: description.y + page.description_height + 10
                 width: parent.width
-                height: 48
+                height: spots[spots.length - 1].y + 44
                 // Escape from an action gives the keys back to the grid.
                 Keys.onEscapePressed: MainWindow.focus_key_handler()
 
                 Loader {
                     id: archive_slot
                     objectName: "play_archive_button"
-                    x: 0
-                    y: 4
+                    x: action_row.spots[0].x
+                    y: action_row.spots[0].y
                     active: MainWindow.guide_programme_in_archive
                     visible: active
                     sourceComponent: GuideActionButton {
@@ -262,8 +279,8 @@ Rectangle {
                 Loader {
                     id: watch_slot
                     objectName: "watch_button"
-                    x: archive_slot.x + (archive_slot.active ? archive_slot.width + 10 : 0)
-                    y: 4
+                    x: action_row.spots[1].x
+                    y: action_row.spots[1].y
                     active: !MainWindow.guide_programme_upcoming && !MainWindow.guide_programme_in_archive
                     visible: active
                     sourceComponent: GuideActionButton {
@@ -277,8 +294,8 @@ Rectangle {
                 Loader {
                     id: start_slot
                     objectName: "from_start_button"
-                    x: watch_slot.x + (watch_slot.active ? watch_slot.width + 10 : 0)
-                    y: 4
+                    x: action_row.spots[2].x
+                    y: action_row.spots[2].y
                     active: !MainWindow.guide_programme_upcoming && !MainWindow.guide_programme_in_archive
                             && MainWindow.catchup_available
                     visible: active
@@ -291,8 +308,8 @@ Rectangle {
                 Loader {
                     id: record_slot
                     objectName: "record_button"
-                    x: start_slot.x + (start_slot.active ? start_slot.width + 10 : 0)
-                    y: 4
+                    x: action_row.spots[3].x
+                    y: action_row.spots[3].y
                     active: !MainWindow.guide_programme_in_archive
                     visible: active
                     sourceComponent: GuideActionButton {
@@ -306,8 +323,8 @@ Rectangle {
                 Loader {
                     id: later_slot
                     objectName: "watch_later_button"
-                    x: record_slot.x + (record_slot.active ? record_slot.width + 10 : 0)
-                    y: 4
+                    x: action_row.spots[4].x
+                    y: action_row.spots[4].y
                     active: MainWindow.guide_programme_title !== ""
                     visible: active
                     sourceComponent: GuideActionButton {
@@ -319,8 +336,8 @@ Rectangle {
                 Loader {
                     id: remind_slot
                     objectName: "reminder_button"
-                    x: later_slot.x + (later_slot.active ? later_slot.width + 10 : 0)
-                    y: 4
+                    x: action_row.spots[5].x
+                    y: action_row.spots[5].y
                     active: MainWindow.guide_programme_upcoming
                     visible: active
                     sourceComponent: GuideActionButton {

@@ -104,7 +104,8 @@ Item {
                 list.push({ min: 48, max: 48, preferred: 48 });
             list.push({ min: 0, max: BoxLayout.no_maximum, preferred: 0 });
             list.push({ min: 48, max: 48, preferred: 48 });
-            return BoxLayout.solve(list, height, 8, 18, 14, 0);
+            // A short window draws the buttons closer together (8 apart from a card of 538 up).
+            return BoxLayout.solve(list, height, Math.max(2, Math.min(8, (height - 466) / 9)), 18, 14, 0);
         }
 
         Item {

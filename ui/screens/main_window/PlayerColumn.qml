@@ -18,16 +18,29 @@ Item {
     // Buttons after which the keys go back to the window.
     signal keys_back
 
+    // A column too short for every part drops them in turn: the coming-up strip first, then the now/next
+    // strip, then the key hints; the description shows where it has room.
+    readonly property real action_height: Math.max(action_row.implicitHeight, 48)
+    readonly property real fixed_height: 24 + 32 + 20 + video_height + 20 + 20 + action_height + 20
+    readonly property real description_room: height - fixed_height - detail_line.height - 10 - player_title.height
+                                             - (stream_line.visible ? 10 + stream_line.height : 0) - 10
+    readonly property real base_height: fixed_height + title_column.implicitHeight
+    readonly property bool hints_shown: base_height + 20 + hints.implicitHeight <= height
+    readonly property real kept_height: base_height + (hints_shown ? 20 + hints.implicitHeight : 0)
+    readonly property bool now_next_shown: now_next.active && kept_height + 20 + now_next.implicitHeight <= height
+    readonly property bool coming_up_shown: coming_up.active
+        && kept_height + (now_next_shown ? 20 + now_next.implicitHeight : 0) + 20 + coming_up.implicitHeight <= height
+
     // Clock, card, title column, now/next strip (while a programme is on air), action row, coming-up
     // strip (while it has rows), key hints: 24 / 20 padding, 20 apart, packed at the top.
     readonly property var cells: BoxLayout.solve([
         { min: 32, max: 32, preferred: 32, stretch: 0 },
         { min: video_height, max: video_height, preferred: video_height, stretch: 0 },
         { min: title_column.implicitHeight, max: title_column.implicitHeight, preferred: title_column.implicitHeight, stretch: 0 },
-        now_next.active ? { min: now_next.implicitHeight, max: now_next.implicitHeight, preferred: now_next.implicitHeight, stretch: 0 } : null,
-        { min: 48, max: 48, preferred: 48, stretch: 0 },
-        coming_up.active ? { min: coming_up.implicitHeight, max: coming_up.implicitHeight, preferred: coming_up.implicitHeight, stretch: 0 } : null,
-        { min: hints.implicitHeight, max: hints.implicitHeight, preferred: hints.implicitHeight, stretch: 0 }
+        now_next_shown ? { min: now_next.implicitHeight, max: now_next.implicitHeight, preferred: now_next.implicitHeight, stretch: 0 } : null,
+        { min: action_height, max: action_height, preferred: action_height, stretch: 0 },
+        coming_up_shown ? { min: coming_up.implicitHeight, max: coming_up.implicitHeight, preferred: coming_up.implicitHeight, stretch: 0 } : null,
+        hints_shown ? { min: hints.implicitHeight, max: hints.implicitHeight, preferred: hints.implicitHeight, stretch: 0 } : null
     ], height, 20, 24, 20, 2)
 
     Accessible.ignored: true
@@ -292,6 +305,7 @@ Item {
         width: column.video_width
         spacing: 10
         Text {
+            id: detail_line
             objectName: "detail_line"
             width: parent.width
             text: LiveLayout.detail_line(MainWindow.current_channel_number, MainWindow.current_channel_name,
@@ -307,6 +321,7 @@ Item {
             Accessible.name: text
         }
         Text {
+            id: player_title
             objectName: "player_title"
             width: parent.width
             height: Math.min(implicitHeight, 84)
@@ -324,7 +339,8 @@ Item {
         Loader {
             objectName: "live_description_line"
             active: MainWindow.now_programme_description !== ""
-            visible: active
+            // Left out where the column has no room for it.
+            visible: active && !!item && column.description_room >= item.height
             width: parent.width
             // As high as the wrapped text needs, at most 66; what does not fit ends in an ellipsis.
             sourceComponent: Text {
@@ -342,6 +358,7 @@ Item {
             }
         }
         Loader {
+            id: stream_line
             objectName: "live_stream_status_line"
             active: LiveLayout.stream_line(MainWindow.now_programme_title, MainWindow.current_stream_info)
             visible: active
@@ -363,7 +380,7 @@ Item {
         objectName: "now_next_strip"
         readonly property real implicitHeight: item ? item.implicitHeight : 0
         active: MainWindow.now_programme_title !== ""
-        visible: active
+        visible: active && column.now_next_shown
         x: 16
         y: column.cells[6]
         width: column.video_width
@@ -372,13 +389,15 @@ Item {
         }
     }
 
-    // Action row: Watch, Favourite, Record and, while the programme on air can start over, From the start.
-    Row {
+    // Action row: Watch, Favourite, Record and, while the programme on air can start over, From the start;
+    // a narrow column takes a second row.
+    Flow {
+        id: action_row
         objectName: "action_row"
         x: 16
         y: column.cells[8]
         width: column.video_width
-        height: 48
+        height: column.action_height
         spacing: 10
         PillButton {
             objectName: "watch_button"
@@ -433,7 +452,7 @@ Item {
         objectName: "coming_up_strip"
         readonly property real implicitHeight: item ? item.implicitHeight : 0
         active: coming_rows.count > 0
-        visible: active
+        visible: active && column.coming_up_shown
         x: 16
         y: column.cells[10]
         width: column.video_width
@@ -452,6 +471,7 @@ Item {
     Text {
         id: hints
         objectName: "key_hints"
+        visible: column.hints_shown
         x: 16
         y: column.cells[12]
         width: column.video_width

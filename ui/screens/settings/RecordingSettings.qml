@@ -30,7 +30,8 @@ Item {
                 objectName: "folder_text"
                 x: 18
                 y: 0
-                width: Math.max(0, open.x - 10 - 18)
+                // Up to "Change…": a long path ends in an ellipsis before the buttons.
+                width: Math.max(0, change.x - 10 - 18)
                 height: 58
                 text: MainWindow.recordings_folder_text
                 textFormat: Text.PlainText

@@ -2,14 +2,14 @@ import QtQuick
 import Korvante
 
 // The selected title's actions, packed from the left 8 px apart: My list, Trailer while there is a
-// trailer, then Download for a film or Follow for a series.
-Row {
+// trailer, then Download for a film or Follow for a series; a narrow column takes them on another row.
+Flow {
     id: bar
     readonly property bool in_list: MainWindow.vod_detail_in_my_list
     readonly property bool series: MainWindow.vod_detail_is_series
     readonly property bool following: MainWindow.vod_detail_following
 
-    height: 44
+    height: Math.max(implicitHeight, 44)
     spacing: 8
     Accessible.ignored: true
 

@@ -12,8 +12,10 @@ Rectangle {
     readonly property bool films: MainWindow.current_page === "films"
     readonly property bool selected: MainWindow.vod_detail_title !== ""
     readonly property var detail: MainWindow.vod_detail_record
-    readonly property real category_width: 236 * Theme.scale
-    readonly property real detail_width: 440
+    // A narrow page narrows the detail column (down to 360) and then the categories (down to 160), so that
+    // the grid keeps room for a poster.
+    readonly property real detail_width: Math.min(440, Math.max(360, width - 236 * Theme.scale - 200))
+    readonly property real category_width: Math.min(236 * Theme.scale, Math.max(160, width - detail_width - 200))
     readonly property real poster_column_width: Math.max(0, width - category_width - detail_width)
     // The detail parts' width: the content less 12 px on the left and 28 on the right.
     readonly property real part_width: detail_content.width - 40
@@ -153,27 +155,32 @@ Rectangle {
         readonly property real inner_width: Math.max(50, width - 26)
         readonly property bool empty: poster_list.count === 0
         // Header at least 44, then the list and, while there are no rows, the note sharing what is left.
-        readonly property var cells: BoxLayout.solve([{ min: 44, max: 44, preferred: 44, stretch: 0 },
+        readonly property real header_height: header_row.stacked ? grid_heading.implicitHeight + 8 + 44 : 44
+        readonly property var cells: BoxLayout.solve([{ min: header_height, max: header_height, preferred: header_height, stretch: 0 },
                                                       { min: 50, max: BoxLayout.no_maximum, preferred: 50, stretch: 1 },
                                                       empty ? { min: 0, max: BoxLayout.no_maximum, preferred: 0, stretch: 1 } : null],
                                                      height, 14, 30, 0, 0)
         Accessible.ignored: true
 
         Item {
+            id: header_row
             objectName: "vod_header_row"
             x: 10
             y: posters.cells[0]
             width: posters.width - 26
             height: posters.cells[1]
-            // The find box gives way, down to 160, so that the heading shows whole in a narrow column.
-            readonly property real find_width: Math.max(160, Math.min(220, width - 16 - grid_heading.implicitWidth))
+            // The find box gives way, down to 160, so that the heading shows whole in a narrow column; a
+            // column too narrow for both puts it under the heading.
+            readonly property bool stacked: width - 16 - 160 < grid_heading.implicitWidth
+            readonly property real find_width: stacked ? Math.min(220, width)
+                                                       : Math.max(160, Math.min(220, width - 16 - grid_heading.implicitWidth))
             Accessible.ignored: true
             Text {
                 id: grid_heading
                 objectName: "vod_grid_heading"
                 x: 0
-                width: Math.max(0, parent.width - 16 - parent.find_width)
-                height: parent.height
+                width: parent.stacked ? parent.width : Math.max(0, parent.width - 16 - parent.find_width)
+                height: parent.stacked ? implicitHeight : parent.height
                 text: MainWindow.vod_grid_heading
                 color: Theme.text
                 font.pointSize: TextSize.points(36 * Theme.scale)
@@ -187,8 +194,8 @@ Rectangle {
             }
             SearchField {
                 objectName: "vod_find_box"
-                x: Math.max(0, parent.width - parent.find_width)
-                y: 0
+                x: parent.stacked ? 0 : Math.max(0, parent.width - parent.find_width)
+                y: parent.stacked ? grid_heading.implicitHeight + 8 : 0
                 width: parent.find_width
                 height: 44
                 takes_tab: true

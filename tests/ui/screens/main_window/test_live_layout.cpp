@@ -15,7 +15,11 @@ TEST(LiveLayout, PlayerColumnAndFinderWidths) {
     double panel;
     double finder;
   };
-  for (const Case& c : std::vector<Case>{{1000, 1.0, 440, 220},
+  for (const Case& c : std::vector<Case>{{900, 1.0, 300, 260},
+                                         {960, 1.0, 300, 320},
+                                         {960, 1.15, 300, 284.6},
+                                         {1000, 1.0, 340, 320},
+                                         {1099, 1.0, 439, 320},
                                          {1100, 1.0, 440, 320},
                                          {1100, 1.15, 440, 284.6},
                                          {1280, 1.0, 488.8, 451.2},

@@ -465,6 +465,17 @@ TEST_F(VodPageTest, HeadingIsWholeAtTheSmallestWindow) {
     if (c.box_width > 0) EXPECT_EQ(box->width(), c.box_width);
     EXPECT_LE(h_.rect_in(heading).right(), h_.rect_in(box).left());
   }
+  // Narrower still, the box goes under the heading, whole inside the poster column.
+  h_.destroy_root();
+  ASSERT_TRUE(load(960));
+  QQuickItem* heading = h_.find("vod_grid_heading");
+  QQuickItem* box = h_.find("vod_find_box");
+  QQuickItem* column = h_.find("vod_poster_column");
+  ASSERT_TRUE(heading && box && column);
+  EXPECT_GE(box->width(), 160);
+  EXPECT_GE(h_.rect_in(box).top(), h_.rect_in(heading).bottom());
+  EXPECT_LE(h_.rect_in(box).right(), h_.rect_in(column).right());
+  EXPECT_GE(h_.rect_in(column).width(), 200);
 }
 
 TEST_F(VodPageTest, ActionBarPillsByTitle) {
