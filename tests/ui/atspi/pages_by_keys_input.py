@@ -3,12 +3,14 @@
 with real keys from xdotool and no pointer.
 
 - Settings, opened from the rail by Tab and Return: Tab goes into the page, to the section list, whose ring
-  marks the section shown (read off the X server's picture); Down and Return show Profiles, Up and Return
+  marks the section shown (read off the X server's picture), and a screen reader is told of the node with
+  the keys, named Playlists; Down renames it Profiles (told too), Return shows Profiles, Up and Return
   Playlists again; Tab reaches the playlist's Options, Refresh and Remove and "Add a playlist", Shift+Tab
   comes back, and Return on Options opens its editor.
 - Films, after Ctrl+3: Tab reaches the find box and the poster grid; Right marks the second poster (its
-  ring on the picture, none on the first), Return opens its details with the keys on Play, Tab goes on to
-  "My list", Return puts it in My list, and Escape goes back to the grid with the ring on the same poster.
+  ring on the picture, none on the first; a screen reader is told the node with the keys is now named its
+  title), Return opens its details with the keys on Play, Tab goes on to "My list", Return puts it in My
+  list, and Escape goes back to the grid with the ring on the same poster.
 - Recordings, after R starts one on the channel playing and Ctrl+5: Tab reaches "Open the folder" and the
   row's Play and Stop; Return on Stop ends the recording and leaves the keys on its Delete, which Return
   arms and Return again carries out.
@@ -52,6 +54,34 @@ def focused_button(pyatspi, app, seconds=30):
     raise Failed(f"waited {seconds:.0f} s for a button to have the keys")
 
 
+def heard(pyatspi, action, name, seconds=30):
+    """Runs `action` and waits until a screen reader is told of a node called `name`: it takes the keys or,
+    holding them, is named anew. The events told on the way."""
+    from gi.repository import GLib
+    told = []
+
+    def on_event(event):
+        try:
+            told.append((event.type, event.source.name))
+        except Exception:  # noqa: BLE001 - a node gone before it is read
+            pass
+
+    kinds = ("object:property-change:accessible-name", "object:state-changed:focused", "focus:")
+    pyatspi.Registry.registerEventListener(on_event, *kinds)
+    try:
+        action()
+        deadline = time.monotonic() + seconds
+        context = GLib.MainContext.default()
+        while time.monotonic() < deadline and not any(n == name for _, n in told):
+            if not context.iteration(False):
+                time.sleep(0.05)
+        if not any(n == name for _, n in told):
+            raise Failed(f"a screen reader was never told of \"{name}\" (told {told[-6:]})")
+        return told
+    finally:
+        pyatspi.Registry.deregisterEventListener(on_event, *kinds)
+
+
 def tab_to(pyatspi, app, name, most=12):
     """Tab until the push button `name` has the keys; the names met on the way."""
     met = []
@@ -80,7 +110,7 @@ def settings_by_keys(pyatspi, args, work, port):
         # Tab from the window goes into the page: the section list, marked on Playlists.
         (entry,) = [n for n in shown(pyatspi, app, "label", "Playlists") if n.extents[0] < 400][:1]
         before = shot("settings-list-before.png")
-        key("Tab")
+        told = heard(pyatspi, lambda: key("Tab"), "Playlists")
         time.sleep(0.5)
         after = shot("settings-list-marked.png")
         ring = (entry.extents[0] + 40, entry.extents[1] - 2)
@@ -88,8 +118,14 @@ def settings_by_keys(pyatspi, args, work, port):
         if near(pixel(before, *ring), accent) or not near(pixel(after, *ring), accent):
             raise Failed(f"the Playlists entry's ring at {ring}: {pixel(before, *ring)} before Tab, "
                          f"{pixel(after, *ring)} after (the accent is {accent})")
-        print(f"settings: Tab went into the page; the ring marks Playlists at {ring}")
-        key("Down", "Return")
+        # A screen reader hears the mark: the node with the keys is named after the section marked.
+        focused(pyatspi, app, "list", "Playlists", 30)
+        print(f"settings: Tab went into the page, told a screen reader {told[-1]}; the ring marks Playlists "
+              f"at {ring}")
+        told = heard(pyatspi, lambda: key("Down"), "Profiles")
+        focused(pyatspi, app, "list", "Profiles", 30)
+        print(f"settings: Down told a screen reader {told[-1]}")
+        key("Return")
         wait_nodes(pyatspi, app, [("check box", lambda n: n == "Ask who's watching at start")], args.timeout,
                    "Profiles shown by Down and Return")
         key("Up", "Return")
@@ -124,7 +160,9 @@ def films_by_keys(pyatspi, args, work, port):
         # The categories, then the find box.
         key("Tab", "Tab")
         focused(pyatspi, app, "text", "", 30)
-        key("Tab", "Right")
+        key("Tab")
+        told = heard(pyatspi, lambda: key("Right"), second.own_name)
+        print(f"films: Right told a screen reader {told[-1]}")
         time.sleep(0.5)
         picture = shot("films-grid-marked.png")
         # The ring's top edge, 1 px above the tile: its caption is 243 px below the tile's top, and a marked
@@ -134,7 +172,9 @@ def films_by_keys(pyatspi, args, work, port):
         if near(pixel(picture, *ring_of(first)), accent) or not near(pixel(picture, *ring_of(second)), accent):
             raise Failed(f"Right did not move the ring to {second.own_name}: {pixel(picture, *ring_of(first))} "
                          f"over the first, {pixel(picture, *ring_of(second))} over the second (accent {accent})")
-        print(f"films: Tab reached the find box and the grid; Right marked {second.own_name}")
+        focused(pyatspi, app, "list", second.own_name, 30)
+        print(f"films: Tab reached the find box and the grid; Right marked {second.own_name}, read as the "
+              "focused node's name")
         key("Return")
         play = focused_button(pyatspi, app)
         if not (play == "Play" or play.startswith("Resume")):

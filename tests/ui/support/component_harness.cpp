@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTest>
 #include <functional>
+#include <string>
 
 #include "anim_clock.h"
 #include "engine_binding.h"
@@ -231,6 +232,13 @@ std::vector<AccessibleNode> ComponentHarness::accessible_nodes() const {
   };
   if (QAccessibleInterface* w = QAccessible::queryAccessibleInterface(window_.get())) visit(w);
   return out;
+}
+
+std::string ComponentHarness::list_reading(QQuickItem* item) {
+  QAccessibleInterface* iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+  if (!iface) return "nothing";
+  return std::string(iface->role() == QAccessible::List ? "list " : "other ") +
+         (iface->state().focused ? "focused " : "") + iface->text(QAccessible::Name).toStdString();
 }
 
 void ComponentHarness::destroy_root() {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ad_slots.h"
@@ -96,6 +97,9 @@ class ComponentHarness {
 
   // The accessibility tree under the window, depth first: every element a screen reader sees.
   std::vector<AccessibleNode> accessible_nodes() const;
+  // How a screen reader meets `item`, a list: "list", "focused" while it has the keys, then its name;
+  // "nothing" when it is not exposed.
+  static std::string list_reading(QQuickItem* item);
 
   // Destroys the component (as a list rebuild would) while the window stays.
   void destroy_root();

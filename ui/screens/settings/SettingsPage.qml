@@ -63,6 +63,11 @@ Rectangle {
         property int key_index: 0
         activeFocusOnTab: true
         onActiveFocusChanged: if (activeFocus) key_index = page.index_valid ? page.section_index : 0
+        // A screen reader hears the list take the keys and, as the arrows go, the name of the section marked:
+        // the list's name follows the mark (the section shown while it has no keys).
+        Accessible.role: Accessible.List
+        Accessible.name: activeFocus ? page.section_names[key_index] || ""
+                                     : page.index_valid ? page.section_names[page.section_index] : ""
         Keys.onPressed: event => {
             const last = page.section_names.length - 1;
             if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {

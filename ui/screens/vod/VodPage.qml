@@ -140,8 +140,10 @@ Rectangle {
                 menu_enabled: false
                 onClicked: MainWindow.invoke_vod_category_clicked(index)
             }
+            // With the keys, named after the category marked (a screen reader hears it as Up and Down go).
             Accessible.role: Accessible.List
-            Accessible.name: "Categories"
+            Accessible.name: activeFocus && currentItem ? currentItem.entry.label : "Categories"
+            Accessible.description: activeFocus && currentItem ? "Categories" : ""
         }
     }
 
@@ -249,12 +251,21 @@ Rectangle {
                     row = Math.max(0, Math.min(count - 1, row));
                     currentIndex = row;
                     key_column = Math.max(0, Math.min(cards_in(row) - 1, column));
+                    const item = itemAtIndex(row);
+                    marked_title = item && key_column < item.grid_row.cards.length
+                                   ? item.grid_row.cards[key_column].title : "";
                 }
+                // The title the keys mark, "" while the grid has no keys: a screen reader hears the grid take
+                // the keys and, as the arrows go, the title marked, as the grid's name (its heading then
+                // its description).
+                property string marked_title: ""
                 activeFocusOnTab: count > 0
                 keyNavigationEnabled: false
                 onActiveFocusChanged: {
-                    if (!activeFocus)
+                    if (!activeFocus) {
+                        marked_title = "";
                         return;
+                    }
                     for (let r = 0; r < count; ++r) {
                         const item = itemAtIndex(r);
                         const cards = item ? item.grid_row.cards : [];
@@ -314,7 +325,8 @@ Rectangle {
                                    ? poster_list.key_column : -1
                 }
                 Accessible.role: Accessible.List
-                Accessible.name: MainWindow.vod_grid_heading
+                Accessible.name: marked_title !== "" ? marked_title : MainWindow.vod_grid_heading
+                Accessible.description: marked_title !== "" ? MainWindow.vod_grid_heading : ""
             }
         }
         Loader {

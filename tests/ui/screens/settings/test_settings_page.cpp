@@ -158,12 +158,16 @@ TEST_F(SettingsPageTest, TheSectionListAndThePlaylistButtonsByKeys) {
       if (QQuickItem* mark = h_.find("focus_mark", entry(i)); mark && mark->isVisible()) on.push_back(i);
     return on;
   };
+  // A screen reader meets the list with the keys as a focused list named after the section marked.
+  const auto read_as = [&] { return ComponentHarness::list_reading(h_.find("section_list")); };
   EXPECT_EQ(key_marked(), std::vector<int>{});
   h_.find("section_list")->forceActiveFocus(Qt::TabFocusReason);
   h_.settle();
   EXPECT_EQ(key_marked(), std::vector<int>{kProfiles});
+  EXPECT_EQ(read_as(), "list focused Profiles");
   key(Qt::Key_Up);
   EXPECT_EQ(key_marked(), std::vector<int>{kPlaylists});
+  EXPECT_EQ(read_as(), "list focused Playlists");
   key(Qt::Key_Return);
   EXPECT_EQ(asked, std::vector<std::string>{"section " + std::to_string(kPlaylists)});
   set_index(kPlaylists);

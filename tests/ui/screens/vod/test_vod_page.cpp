@@ -358,12 +358,17 @@ TEST_F(VodPageTest, ThePageByKeysAlone) {
         on.push_back(i);
     return on;
   };
+  // A screen reader meets a list with the keys as a focused list named after the entry marked.
+  const auto read_as = [&](const char* name) { return ComponentHarness::list_reading(h_.find(name)); };
 
+  EXPECT_EQ(read_as("vod_category_list"), "list Categories");
   h_.find("vod_category_list")->forceActiveFocus(Qt::TabFocusReason);
   settle();
   EXPECT_EQ(marked_category(), std::vector<int>{0});
+  EXPECT_EQ(read_as("vod_category_list"), "list focused All films");
   tab(Qt::Key_Down);
   EXPECT_EQ(marked_category(), std::vector<int>{1});
+  EXPECT_EQ(read_as("vod_category_list"), "list focused Classics");
   tab(Qt::Key_Return);
   EXPECT_EQ(calls, std::vector<std::string>{"category 1"});
   tab();
@@ -373,10 +378,14 @@ TEST_F(VodPageTest, ThePageByKeysAlone) {
   tab();
   EXPECT_TRUE(grid->hasActiveFocus());
   EXPECT_EQ(marked_posters(), std::vector<std::string>{"0,0"});
+  EXPECT_EQ(read_as("vod_category_list"), "list Categories");
+  EXPECT_EQ(read_as("vod_poster_list"), "list focused Film 0");
   for (int i = 0; i < 4; ++i) tab(Qt::Key_Right);
   EXPECT_EQ(marked_posters(), std::vector<std::string>{"1,0"}) << "Right goes on to the next row";
+  EXPECT_EQ(read_as("vod_poster_list"), "list focused Film 4");
   tab(Qt::Key_Left);
   EXPECT_EQ(marked_posters(), std::vector<std::string>{"0,3"}) << "Left goes back to the row before";
+  EXPECT_EQ(read_as("vod_poster_list"), "list focused Film 3");
   tab(Qt::Key_Down);
   tab(Qt::Key_Down);
   EXPECT_EQ(marked_posters(), std::vector<std::string>{"2,1"}) << "the shorter last row clamps";
@@ -392,11 +401,15 @@ TEST_F(VodPageTest, ThePageByKeysAlone) {
   EXPECT_EQ(calls, std::vector<std::string>{"select 1,1"});
   EXPECT_EQ(focused(), "play_pill") << "the details take the keys on Play";
   EXPECT_EQ(marked_posters(), std::vector<std::string>{});
+  EXPECT_EQ(read_as("vod_poster_list").rfind("list ", 0), 0u);
+  EXPECT_EQ(read_as("vod_poster_list").find("focused"), std::string::npos);
+  EXPECT_EQ(read_as("vod_poster_list").find("Film"), std::string::npos) << "the grid is named by its heading again";
   tab(Qt::Key_Space);
   EXPECT_EQ(calls.back(), "play film");
   tab(Qt::Key_Escape);
   EXPECT_TRUE(grid->hasActiveFocus()) << "Escape leaves the details for the grid";
   EXPECT_EQ(marked_posters(), std::vector<std::string>{"1,1"});
+  EXPECT_EQ(read_as("vod_poster_list"), "list focused Film 5");
   EXPECT_TRUE(keys_to_window.empty());
 
   // On through the details: Play, the actions, the episodes and the similar titles.
