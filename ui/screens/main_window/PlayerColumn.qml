@@ -24,6 +24,9 @@ Item {
     readonly property real fixed_height: 24 + 32 + 20 + video_height + 20 + 20 + action_height + 20
     readonly property real description_room: height - fixed_height - detail_line.height - 10 - player_title.height
                                              - (stream_line.visible ? 10 + stream_line.height : 0) - 10
+    // Where even that leaves too little, the title keeps one line rather than push the pills out.
+    readonly property real title_room: height - fixed_height - detail_line.height - 10
+                                       - (stream_line.visible ? 10 + stream_line.height : 0)
     readonly property real base_height: fixed_height + title_column.implicitHeight
     readonly property bool hints_shown: base_height + 20 + hints.implicitHeight <= height
     readonly property real kept_height: base_height + (hints_shown ? 20 + hints.implicitHeight : 0)
@@ -324,7 +327,7 @@ Item {
             id: player_title
             objectName: "player_title"
             width: parent.width
-            height: Math.min(implicitHeight, 84)
+            height: Math.min(implicitHeight, 84, Math.max(title_metrics.height, column.title_room))
             text: LiveLayout.title(MainWindow.now_programme_title, MainWindow.current_channel_name)
             textFormat: Text.PlainText
             color: Theme.text
@@ -335,6 +338,10 @@ Item {
             elide: Text.ElideRight
             Accessible.role: Accessible.Heading
             Accessible.name: text
+            FontMetrics {
+                id: title_metrics
+                font: player_title.font
+            }
         }
         Loader {
             objectName: "live_description_line"

@@ -259,6 +259,26 @@ TEST_F(LiveViewTest, EveryTextIsWholeAtTheSmallestWindow) {
   EXPECT_LE(rect("from_start_button").right(), rect("player_column").right());
 }
 
+// The smallest window (960 x 600, 560 under the menu row) at Large text: a long title, a stream line and From
+// the start on a second row of pills still leave the action row inside the column, the title giving way.
+TEST_F(LiveViewTest, TheActionRowStaysInsideAShortColumnAtLargeText) {
+  h.theme().apply_text_size_index(2);
+  w.set_current_channel_name("Demo News 24");
+  w.set_now_programme_title(QString("A very long programme title that goes on and on ").repeated(3));
+  w.set_now_programme_description(QString("What the programme is about, at some length. ").repeated(4));
+  w.set_current_stream_info("This channel did not play: it may be off air, or the provider refused it");
+  w.set_catchup_available(true);
+  view = h.load("LiveView", {{"width", 960.0}, {"height", 560.0}}, {960, 560});
+  h.settle();
+  ASSERT_NE(view, nullptr);
+  KR_EXPECT_SOON(h.loaded("from_start_button") != nullptr && h.loaded("from_start_button")->isVisible());
+  h.settle();
+  const QRectF column = rect("player_column");
+  EXPECT_LE(rect("from_start_button").bottom(), column.bottom());
+  EXPECT_LE(rect("action_row").bottom(), column.bottom());
+  EXPECT_LE(rect("title_column").bottom(), rect("action_row").top());
+}
+
 TEST_F(LiveViewTest, TuningVeilRecordAndFavouritePills) {
   ASSERT_TRUE(load(1200));
   QQuickItem* veil = item("tuning_veil");
