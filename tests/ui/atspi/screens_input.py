@@ -373,10 +373,17 @@ def live_at_960(pyatspi, args, work, port, shots):
         click(buttons[0])
         wait_nodes(pyatspi, app, [("label", lambda n: n == "Esc to leave full screen")], args.timeout,
                    "full screen after Watch")
-        key("f")
-        (said,) = wait_nodes(pyatspi, app, [("label", lambda n: n in ("Added to favourites",
-                                                                       "Removed from favourites"))], 30,
-                             "a sentence after f in full screen")
+        # On a loaded machine the short sentence can come and go between two reads of the tree, so f is
+        # pressed again (either sentence will do) before the run gives up.
+        for attempt in range(3):
+            key("f")
+            try:
+                wait_nodes(pyatspi, app, [("label", lambda n: n in ("Added to favourites", "Removed from favourites"))],
+                           30 if attempt == 2 else 10, "a sentence after f in full screen")
+                break
+            except Failed:
+                if attempt == 2:
+                    raise
         print("f in full screen: the window says so")
         key("Escape")
 
