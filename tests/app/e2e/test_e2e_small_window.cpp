@@ -2,34 +2,12 @@
 // the dialogs, each read by the program's own layout check (no control or text cut by the window or a box
 // that clips it, no button's label elided or run out of its button, no two parts of one layer over each
 // other).
-#include <filesystem>
-
-#include "demo_catalogue.h"
+#include "e2e/demo_panel.h"
 #include "e2e/e2e_harness.h"
 
 namespace {
 
 using namespace kr::e2e;
-
-struct DemoPanel {
-  const std::filesystem::path media{KR_DEMO_MEDIA};
-  kr::test::FakeXtreamPanel panel{"demo", "demo"};
-  DemoPanel() {
-    if (auto made = kr::demo::make_media(
-            media, [](size_t) {}, kClipFrameRate);
-        !made) {
-      ADD_FAILURE() << "no demo media: " << made.error();
-      return;
-    }
-    if (auto installed = kr::demo::install_catalogue(panel, media); !installed)
-      ADD_FAILURE() << "no demo catalogue: " << installed.error();
-  }
-};
-
-DemoPanel& demo() {
-  static DemoPanel* panel = new DemoPanel;
-  return *panel;
-}
 
 // Each place the run looks at: the steps that bring it, and its name in the check's line.
 struct Stop {

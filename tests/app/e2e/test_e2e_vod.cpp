@@ -4,34 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "demo_catalogue.h"
+#include "e2e/demo_panel.h"
 #include "e2e/e2e_harness.h"
 
 namespace {
 
 using namespace kr::e2e;
-
-// The demo provider's catalogue on a loopback panel of its own. Its media is the build's shared folder, which
-// the demo_media test fills once for every run (at kClipFrameRate); run alone, this makes what is missing.
-struct DemoPanel {
-  const std::filesystem::path media{KR_DEMO_MEDIA};
-  kr::test::FakeXtreamPanel panel{"demo", "demo"};
-  DemoPanel() {
-    if (auto made = kr::demo::make_media(
-            media, [](size_t) {}, kClipFrameRate);
-        !made) {
-      ADD_FAILURE() << "no demo media: " << made.error();
-      return;
-    }
-    if (auto installed = kr::demo::install_catalogue(panel, media); !installed)
-      ADD_FAILURE() << "no demo catalogue: " << installed.error();
-  }
-};
-
-DemoPanel& demo() {
-  static DemoPanel* panel = new DemoPanel;
-  return *panel;
-}
 
 // "The Long Night" left at 0:20 of its 1:30 on the account that the run adds first (playlist 1).
 void part_watched(kr::Db& db) {

@@ -115,6 +115,25 @@ def frame_box(pyatspi, app):
     return wait_nodes(pyatspi, app, [("frame", lambda n: True)], 30, "the window's frame")[0]
 
 
+def resize_window(pyatspi, app, program, width, height):
+    """Asks the window manager for the program's window at width × height, and returns the frame's box once
+    it has that size (or what it has after 30 s)."""
+    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
+                             capture_output=True, text=True).stdout.split()
+    if not windows:
+        raise Failed("the program's window was not found")
+    for window in windows:
+        subprocess.run(["xdotool", "windowsize", window, str(width), str(height)], check=False)
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        box = frame_box(pyatspi, app)
+        if tuple(box[2:]) == (width, height):
+            break
+        time.sleep(0.3)
+    print(f"the window is {box[2]} × {box[3]}")
+    return box
+
+
 def grab(path):
     """The whole screen as a PNG, as the X server has it."""
     display = os.environ.get("DISPLAY", ":0")
@@ -266,19 +285,7 @@ def restore_at_the_smallest_window(pyatspi, args, work, port, shots):
             raise Failed("the program never showed up on the accessibility bus")
         (offer,) = wait_nodes(pyatspi, app, [("push button", lambda n: n.startswith("Restore a backup"))],
                               args.timeout, "the sign-in screen's restore offer")
-        windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
-                                 capture_output=True, text=True).stdout.split()
-        if not windows:
-            raise Failed("the program's window was not found")
-        for window in windows:
-            subprocess.run(["xdotool", "windowsize", window, "1280", "640"], check=False)
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            fx, fy, fw, fh = frame_box(pyatspi, app)
-            if (fw, fh) == (1280, 640):
-                break
-            time.sleep(0.3)
-        print(f"the window is {fw} × {fh}")
+        fx, fy, fw, fh = resize_window(pyatspi, app, program, 1280, 640)
         (offer,) = wait_nodes(pyatspi, app, [("push button", lambda n: n.startswith("Restore a backup"))], 30,
                               "the restore offer at 1280 × 640")
         ox, oy, ow, oh = offer
@@ -331,19 +338,7 @@ def live_at_960(pyatspi, args, work, port, shots):
             raise Failed("the program never showed up on the accessibility bus")
         if out.wait_for(re.compile(r"^step: state$"), args.timeout) is None:
             raise Failed("the text size was not set")
-        windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid)],
-                                 capture_output=True, text=True).stdout.split()
-        if not windows:
-            raise Failed("the program's window was not found")
-        for window in windows:
-            subprocess.run(["xdotool", "windowsize", window, "960", "600"], check=False)
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            fx, fy, fw, fh = frame_box(pyatspi, app)
-            if (fw, fh) == (960, 600):
-                break
-            time.sleep(0.3)
-        print(f"the window is {fw} × {fh}")
+        fx, fy, fw, fh = resize_window(pyatspi, app, program, 960, 600)
         if (fw, fh) != (960, 600):
             fault(f"the window manager's 960 × 600 gave {fw} × {fh}")
         (live,) = wait_nodes(pyatspi, app, [("push button", lambda n: n == "Live TV")], args.timeout, "the rail")
