@@ -23,7 +23,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import atspi_tree as at  # noqa: E402
-from file_dialog_input import click, xdo  # noqa: E402
+from file_dialog_input import click, nodes_with_places, xdo  # noqa: E402
 from screens_input import Failed, ended_with_its_lines, grab, names, pixel, wait_nodes  # noqa: E402
 
 QML_ERROR = re.compile(r"qrc:/|ReferenceError|TypeError")
@@ -57,13 +57,34 @@ def type_until(pyatspi, app, keys, wanted, seconds, what):
                 raise
 
 
+def wait_gone(pyatspi, app, role, name, seconds, what):
+    """Waits until no shown node has that role and name: a key typed while a closing menu still has the keys
+    is the menu's, on a loaded machine as for a person who types before it has gone."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not any(r == role and n == name and b and b[2] > 0 and b[3] > 0
+                   for r, n, _t, b in nodes_with_places(pyatspi, app)):
+            return
+        time.sleep(0.3)
+    raise Failed(f"waited {seconds:.0f} s for {what} to close")
+
+
 def choose_from_row_menu(pyatspi, app, channel, title, seconds):
-    """Right-clicks the channel's row and clicks the entry of its menu; returns the row's box."""
-    (row,) = wait_nodes(pyatspi, app, [("label", lambda n: n == channel)], seconds, f"{channel}'s row")
-    right_click(row)
-    (entry,) = wait_nodes(pyatspi, app, [("menu item", lambda n: n == title)], 30,
-                          f"the row's menu with \"{title}\"")
+    """Right-clicks the channel's row and clicks the entry of its menu, once the menu has gone; returns the
+    row's box. A press while the list is still rebuilding under the pointer opens nothing, so the row is
+    right-clicked again, as a person would."""
+    for attempt in range(3):
+        (row,) = wait_nodes(pyatspi, app, [("label", lambda n: n == channel)], seconds, f"{channel}'s row")
+        right_click(row)
+        try:
+            (entry,) = wait_nodes(pyatspi, app, [("menu item", lambda n: n == title)], 60 if attempt == 2 else 15,
+                                  f"the row's menu with \"{title}\"")
+            break
+        except Failed:
+            if attempt == 2:
+                raise
     click(entry)
+    wait_gone(pyatspi, app, "menu item", title, 30, f"the row's menu with \"{title}\"")
     return row
 
 
@@ -100,11 +121,18 @@ def row_menu_then_number(pyatspi, args, work, port, shots):
         click(view)
         wait_nodes(pyatspi, app, [("menu item", lambda n: n == "TV guide")], 30, "the View menu open")
         xdo("key", "--clearmodifiers", "Escape")
+        wait_gone(pyatspi, app, "menu item", "TV guide", 30, "the View menu")
         # The pointer goes back to the page, with no click, as a person's does.
         xdo("mousemove", "--sync", str(row[0] + row[2] // 2), str(row[1] + 200))
         # The title is lit (white at 12 % over the near-black row) only while its menu is open or the pointer
-        # is on it.
-        lit = pixel(grab(os.path.join(shots, "view-closed.png")), view[0] + 3, view[1] + view[3] // 2)
+        # is on it. A loaded machine may draw the pointer's leaving a frame or two later: a title that stays
+        # lit stays so for the whole wait.
+        deadline = time.monotonic() + 10
+        while True:
+            lit = pixel(grab(os.path.join(shots, "view-closed.png")), view[0] + 3, view[1] + view[3] // 2)
+            if max(lit) <= 26 or time.monotonic() > deadline:
+                break
+            time.sleep(0.5)
         print(f"View after Escape, the pointer gone: {lit}")
         if max(lit) > 26:
             raise Failed(f"View stays lit after its menu was closed with Escape ({lit})")
