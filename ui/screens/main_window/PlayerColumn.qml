@@ -190,7 +190,6 @@ Item {
                     Loader {
                         id: tuning_name
                         objectName: "tuning_channel_name"
-                        readonly property real implicitHeight: item ? item.implicitHeight : 0
                         active: MainWindow.current_channel_name !== ""
                         visible: active
                         y: caption.y + caption.implicitHeight + 12

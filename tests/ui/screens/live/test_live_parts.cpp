@@ -354,6 +354,22 @@ TEST_F(LivePartsTest, EmptyListNoteAndTuningNameFollowTheTextSize) {
   }
 }
 
+// The veil's stack makes room for the channel's name under "Tuning in", and the name's height is read
+// without a binding loop.
+TEST_F(LivePartsTest, TheTuningNameTakesItsLineInTheVeilWithoutABindingLoop) {
+  ToolkitWarnings warnings;
+  w.set_current_channel_name("Alpha");
+  ASSERT_TRUE(load(1100));
+  QQuickItem* name = h.find("tuning_channel_name");
+  QQuickItem* caption = h.find("tuning_caption");
+  QQuickItem* logo = h.find("tuning_logo");
+  ASSERT_TRUE(name && caption && logo);
+  EXPECT_GT(name->implicitHeight(), 10);
+  EXPECT_NEAR(name->parentItem()->height(),
+              logo->height() + 12 + caption->implicitHeight() + 12 + name->implicitHeight(), 0.01);
+  for (const QString& line : ToolkitWarnings::seen()) EXPECT_FALSE(line.contains("Binding loop")) << line.toStdString();
+}
+
 TEST_F(LivePartsTest, FromTheStartPillShowsAndRaisesItsCallback) {
   ASSERT_TRUE(load(1440));
   w.set_catchup_available(true);
