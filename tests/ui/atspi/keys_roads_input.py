@@ -74,10 +74,12 @@ def no_qml_errors(errors):
         raise Failed("the program printed QML errors:\n  " + "\n  ".join(said))
 
 
-def launched(pyatspi, args, work, port, name, steps=None, unset=()):
-    """The program on a data folder of its own for the road `name`, with its scripted steps."""
+def launched(pyatspi, args, work, port, name, steps=None, unset=(), more=()):
+    """The program on a data folder of its own for the road `name`, with its scripted steps and `more`
+    NAME=VALUE items."""
     extra = ["KR_SNAPSHOT=/nonexistent/korvante.png", "KR_SNAPSHOT_AFTER=900",
              "KR_DATA_DIR=" + os.path.join(work, name + "-data")] + ([f"KR_TEST_STEPS={steps}"] if steps else [])
+    extra += list(more)
     env = at.program_env(work, port, extra, unset=unset)
     program, out, errors, app = at.launch(pyatspi, args.program, env, args.timeout)
     if app is None:

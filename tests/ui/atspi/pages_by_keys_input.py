@@ -38,6 +38,17 @@ def shot(name):
     return grab(os.path.join(SHOTS[0], name))
 
 
+def shot_showing(name, shows, seconds=10):
+    """The picture once `shows` holds for it, or the last one taken: a loaded machine draws a change a frame
+    or more after the keys made it, and what is wrong stays wrong for the whole wait."""
+    deadline = time.monotonic() + seconds
+    while True:
+        picture = shot(name)
+        if shows(picture) or time.monotonic() > deadline:
+            return picture
+        time.sleep(0.3)
+
+
 def shown(pyatspi, app, role, name):
     return [n for n in at.read_tree(pyatspi, app, extents=True, coords=pyatspi.DESKTOP_COORDS)
             if n.role == role and n.own_name == name and "showing" in n.states and n.extents and n.extents[2] > 0]
@@ -111,10 +122,9 @@ def settings_by_keys(pyatspi, args, work, port):
         (entry,) = [n for n in shown(pyatspi, app, "label", "Playlists") if n.extents[0] < 400][:1]
         before = shot("settings-list-before.png")
         told = heard(pyatspi, lambda: key("Tab"), "Playlists")
-        time.sleep(0.5)
-        after = shot("settings-list-marked.png")
         ring = (entry.extents[0] + 40, entry.extents[1] - 2)
-        accent = accent_of(pyatspi, app, after, "Settings")
+        accent = accent_of(pyatspi, app, shot("settings-list-marked.png"), "Settings")
+        after = shot_showing("settings-list-marked.png", lambda p: near(pixel(p, *ring), accent))
         if near(pixel(before, *ring), accent) or not near(pixel(after, *ring), accent):
             raise Failed(f"the Playlists entry's ring at {ring}: {pixel(before, *ring)} before Tab, "
                          f"{pixel(after, *ring)} after (the accent is {accent})")
@@ -163,12 +173,11 @@ def films_by_keys(pyatspi, args, work, port):
         key("Tab")
         told = heard(pyatspi, lambda: key("Right"), second.own_name)
         print(f"films: Right told a screen reader {told[-1]}")
-        time.sleep(0.5)
-        picture = shot("films-grid-marked.png")
         # The ring's top edge, 1 px above the tile: its caption is 243 px below the tile's top, and a marked
         # poster rises to 2 px below that.
         ring_of = lambda n: (n.extents[0] + 75, n.extents[1] - 243 - 1)  # noqa: E731
-        accent = accent_of(pyatspi, app, picture, "Films")
+        accent = accent_of(pyatspi, app, shot("films-grid-marked.png"), "Films")
+        picture = shot_showing("films-grid-marked.png", lambda p: near(pixel(p, *ring_of(second)), accent))
         if near(pixel(picture, *ring_of(first)), accent) or not near(pixel(picture, *ring_of(second)), accent):
             raise Failed(f"Right did not move the ring to {second.own_name}: {pixel(picture, *ring_of(first))} "
                          f"over the first, {pixel(picture, *ring_of(second))} over the second (accent {accent})")
@@ -188,8 +197,7 @@ def films_by_keys(pyatspi, args, work, port):
                    "My list pressed by Return")
         print(f"films: Return opened {second.own_name} with the keys on {play}; Tab, Return put it in My list")
         key("Escape")
-        time.sleep(0.5)
-        picture = shot("films-back-to-grid.png")
+        picture = shot_showing("films-back-to-grid.png", lambda p: near(pixel(p, *ring_of(second)), accent))
         if not near(pixel(picture, *ring_of(second)), accent):
             raise Failed(f"after Escape the ring is not on {second.own_name}: {pixel(picture, *ring_of(second))}")
         print("films: Escape went back to the grid, the ring on the same poster")
@@ -197,8 +205,11 @@ def films_by_keys(pyatspi, args, work, port):
 
 
 def recordings_by_keys(pyatspi, args, work, port):
+    # "Recording …: press R again to stop" lasts seconds; a loaded machine reads the tree slower than that,
+    # and R cannot be pressed again to bring it back.
     program, out, errors, app = launched(pyatspi, args, work, port, "recordings",
-                                         "refresh:0;until:imported;channel:0;until:picture")
+                                         "refresh:0;until:imported;channel:0;until:picture",
+                                         more=["KR_TEST_HOLD_NOTICES=1"])
     with ended_with_its_lines(program, out):
         if out.wait_for(re.compile(r"^until: the video's picture"), args.timeout) is None:
             raise Failed("the first channel did not play")
@@ -217,10 +228,10 @@ def recordings_by_keys(pyatspi, args, work, port):
         wait_nodes(pyatspi, app, [("push button", lambda n: n == "Delete")], args.timeout,
                    "the recording stopped by Return on Stop")
         # The keys stay in the row: Stop went, Delete took its place.
-        time.sleep(1)
-        now = focused_button(pyatspi, app, 5)
-        if now != "Delete":
-            raise Failed(f"after Stop went the keys are on \"{now}\", not on Delete")
+        try:
+            focused(pyatspi, app, "push button", "Delete", 30)
+        except Failed:
+            raise Failed(f"after Stop went the keys are on \"{focused_button(pyatspi, app, 5)}\", not on Delete")
         key("Return")
         focused(pyatspi, app, "push button", "Confirm delete", 30)
         shot("recordings-confirm-delete.png")
