@@ -113,7 +113,9 @@ TEST_F(VideoPlayback, PicturePublishedInAlternatingTargetsOfTheAreaSize) {
   show();
   player_->load_url(url("hd.ts"));
   ASSERT_TRUE(playing("hd.ts"));
-  EXPECT_EQ(read_playback_status(*player_).rfind("1280×720", 0), 0u) << read_playback_status(*player_);
+  // The status reads the engine's reports, which reach this thread a moment after the picture.
+  EXPECT_TRUE(wait_until([&] { return read_playback_status(*player_).starts_with("1280×720"); }))
+      << read_playback_status(*player_);
 
   const double dpr = handle_->window->effectiveDevicePixelRatio();
   const auto expected =
