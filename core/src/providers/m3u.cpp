@@ -1,5 +1,7 @@
+#include "http/url.h"
 #include "jobs/link_parts.h"
 #include "providers/kinds.h"
+#include "sync/keys.h"
 #include "xtream/links.h"
 
 namespace kr {
@@ -34,9 +36,20 @@ std::expected<FormRequest, std::string> read_link_form(const FormTexts& texts) {
   return FormRequest{jobs::M3uSource{link, std::nullopt}, jobs::link_password(link)};
 }
 
+// A plain link's account is the link as fetched: its password stands in the place the library keeps.
+std::optional<std::string> link_identity(const Playlist& playlist, const SecretOf& secret) {
+  std::string url = playlist.url;
+  if (const auto password = secret(); password && !password->empty())
+    url = http::replace_link_passwords(playlist.url, http::kKeptPassword, http::percent_encode(*password));
+  const auto normal = sync::normalize_server_url(url);
+  if (!normal) return std::nullopt;
+  return "m3u\n" + *normal;
+}
+
 }  // namespace
 
-Provider m3u_provider() {
+template <>
+Provider provider_entry<PlaylistKind::M3U>() {
   return Provider{
       .kind = PlaylistKind::M3U,
       .form_kind = "m3u",
@@ -56,6 +69,7 @@ Provider m3u_provider() {
       .read_form = read_link_form,
       .named_by_link = true,
       .check_sign_in = link_sign_in,
+      .sync_identity = link_identity,
   };
 }
 

@@ -85,6 +85,9 @@ struct Provider {
   bool named_by_link;
   // Worker thread: signing in with a request on the kind's road (`source` holds the kind's own source).
   SignInAnswer (*check_sign_in)(const jobs::JobSource& source);
+  // Sync: the text peers derive the playlist's account keys from, none when it takes no part. Every peer derives
+  // the same keys from it, so a kind's text never changes; `secret` is asked only when the text holds it.
+  std::optional<std::string> (*sync_identity)(const Playlist& playlist, const SecretOf& secret);
 };
 
 // The entry of `kind`; every kind has one.

@@ -8,6 +8,7 @@
 #include "stalker/channels.h"
 #include "stalker/device.h"
 #include "stalker/session.h"
+#include "sync/keys.h"
 
 namespace kr {
 namespace {
@@ -61,9 +62,18 @@ SignInAnswer portal_sign_in(const jobs::JobSource& source) {
   return {true, http::mask_credentials(stalker_account_line(info), secrets)};
 }
 
+// A box is known by its portal and its MAC address; its device record stays out of it.
+std::optional<std::string> portal_identity(const Playlist& playlist, const SecretOf&) {
+  if (!playlist.username || is_blank(*playlist.username)) return std::nullopt;
+  const auto normal = sync::normalize_server_url(playlist.url);
+  if (!normal) return std::nullopt;
+  return "stalker\n" + *normal + "\n" + to_upper(trim(*playlist.username));
+}
+
 }  // namespace
 
-Provider stalker_provider() {
+template <>
+Provider provider_entry<PlaylistKind::Stalker>() {
   return Provider{
       .kind = PlaylistKind::Stalker,
       .form_kind = "stalker",
@@ -83,6 +93,7 @@ Provider stalker_provider() {
       .read_form = read_portal_form,
       .named_by_link = false,
       .check_sign_in = portal_sign_in,
+      .sync_identity = portal_identity,
   };
 }
 

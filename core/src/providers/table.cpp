@@ -8,9 +8,11 @@
 namespace kr {
 namespace {
 
-// The one table of kinds.
-const std::array<Provider, 3>& table() {
-  static const std::array<Provider, 3> kinds{m3u_provider(), xtream_provider(), stalker_provider()};
+// An entry for each row of the kinds' list, in its order.
+const auto& table() {
+#define KR_PROVIDER_ENTRY(name, text) provider_entry<PlaylistKind::name>(),
+  static const std::array kinds{KR_PLAYLIST_KINDS(KR_PROVIDER_ENTRY)};
+#undef KR_PROVIDER_ENTRY
   return kinds;
 }
 

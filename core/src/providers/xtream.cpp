@@ -1,6 +1,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/text.h"
 #include "http/http.h"
 #include "providers/account_lines.h"
 #include "providers/kinds.h"
@@ -47,9 +48,17 @@ SignInAnswer account_sign_in(const jobs::JobSource& source) {
   return {false, jobs::account_login_refusal(login.error(), secrets)};
 }
 
+std::optional<std::string> account_identity(const Playlist& playlist, const SecretOf& secret) {
+  if (!playlist.username || is_blank(*playlist.username)) return std::nullopt;
+  const auto password = secret();
+  if (!password || is_blank(*password)) return std::nullopt;
+  return "xtream\n" + *playlist.username + "\n" + *password;
+}
+
 }  // namespace
 
-Provider xtream_provider() {
+template <>
+Provider provider_entry<PlaylistKind::Xtream>() {
   return Provider{
       .kind = PlaylistKind::Xtream,
       .form_kind = "xtream",
@@ -69,6 +78,7 @@ Provider xtream_provider() {
       .read_form = read_account_form,
       .named_by_link = false,
       .check_sign_in = account_sign_in,
+      .sync_identity = account_identity,
   };
 }
 
