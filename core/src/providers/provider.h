@@ -11,10 +11,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/playlists.h"
 #include "db/stream_ref.h"
 #include "jobs/playlist_job.h"
+#include "jobs/update_road.h"
 
 namespace kr {
 
@@ -88,6 +90,13 @@ struct Provider {
   // Sync: the text peers derive the playlist's account keys from, none when it takes no part. Every peer derives
   // the same keys from it, so a kind's text never changes; `secret` is asked only when the text holds it.
   std::optional<std::string> (*sync_identity)(const Playlist& playlist, const SecretOf& secret);
+  // Whether a request is of this kind's own source.
+  bool (*takes)(const jobs::JobSource& source);
+  // The texts of a request that no sentence may show: its passwords, its link's secret values, a portal's MAC
+  // address and device record.
+  std::vector<std::string> (*secrets)(const jobs::JobSource& source);
+  // The update job's road: from the provider to the rows the job's common tail lands (jobs/update_road.h).
+  jobs::UpdateRoad update;
 };
 
 // The entry of `kind`; every kind has one.

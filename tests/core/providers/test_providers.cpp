@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "providers/provider.h"
 #include "stalker/device.h"
@@ -36,6 +38,9 @@ TEST(Providers, EveryKindHasOneEntryThatAnswersEveryQuestion) {
     ASSERT_NE(p.check_sign_in, nullptr);
     ASSERT_NE(p.read_form, nullptr);
     ASSERT_NE(p.sync_identity, nullptr);
+    ASSERT_NE(p.takes, nullptr);
+    ASSERT_NE(p.secrets, nullptr);
+    ASSERT_NE(p.update, nullptr);
     // The editor opens the add form's tab of the kind.
     EXPECT_EQ(&provider_of_form(p.form_kind), &p);
   }
@@ -75,7 +80,34 @@ TEST(Providers, EachKindWritesItsSyncIdentity) {
                                                return c.secret;
                                              }),
               c.identity);
-    if (c.kind == PlaylistKind::Stalker) EXPECT_FALSE(asked);
+    if (c.kind == PlaylistKind::Stalker) {
+      EXPECT_FALSE(asked);
+    }
+  }
+}
+
+// The texts no sentence of a kind's update or sign-in may show.
+TEST(Providers, EachKindNamesTheSecretsOfItsRequest) {
+  Device device;
+  device.serial = "SN12345";
+  device.device_id = "DID6789";
+  const struct {
+    jobs::JobSource source;
+    std::vector<std::string> secrets;
+  } cases[] = {
+      {jobs::M3uSource{"http://h/l.m3u?username=anna&password=pw123", "saved"}, {"saved", "pw123"}},
+      {jobs::XtreamSource{"http://h", "anna", "pass1", "http://h/get.php?username=anna&password=fbpass1"},
+       {"pass1", "fbpass1"}},
+      {jobs::StalkerSource{"http://h/c/", " 00:1a:79:00:00:01 ", device},
+       {"00:1a:79:00:00:01", "00:1A:79:00:00:01", "SN12345", "DID6789"}},
+  };
+  for (const auto& c : cases) {
+    const Provider& kind = provider_of(c.source);
+    SCOPED_TRACE(std::string(kind.label));
+    EXPECT_TRUE(kind.takes(c.source));
+    const std::vector<std::string> secrets = kind.secrets(c.source);
+    for (const std::string& secret : c.secrets)
+      EXPECT_NE(std::find(secrets.begin(), secrets.end(), secret), secrets.end()) << secret;
   }
 }
 
