@@ -26,6 +26,13 @@ namespace kr::jobs {
 
 #define KR_ELLIPSIS "\xE2\x80\xA6"
 
+void add_link_secrets(std::vector<std::string>& secrets, std::string_view link) {
+  // Short query values (a type, a flag) are no secret and would garble the texts they appear in.
+  for (const auto& v : url_secret_values(link))
+    if (v.size() >= 3) add_secret(secrets, v);
+  if (auto pw = link_password(link)) add_secret(secrets, *pw);
+}
+
 M3uLink m3u_link(std::string_view url, const std::optional<std::string>& password) {
   if (password && !password->empty()) {
     // A link whose password the credential store keeps.

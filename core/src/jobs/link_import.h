@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/playlists.h"
 #include "jobs/update_road.h"
@@ -19,6 +20,9 @@ struct M3uLink {
   std::optional<std::string> password;  // the account's, when the link is an account link
   bool keep_secret = false;             // the new row has a password for the credential store
 };
+
+// A link's secret values (its password, its account's query values) added once each.
+void add_link_secrets(std::vector<std::string>& secrets, std::string_view link);
 
 M3uLink m3u_link(std::string_view url, const std::optional<std::string>& password);
 

@@ -31,7 +31,6 @@
 #include "http/url.h"
 #include "jobs/link_parts.h"
 #include "jobs/update_road.h"
-#include "m3u/diagnosis.h"
 
 namespace kr::jobs {
 
@@ -92,13 +91,6 @@ void add_secret(std::vector<std::string>& secrets, std::string_view value) {
   for (const auto& s : secrets)
     if (s == value) return;
   secrets.emplace_back(value);
-}
-
-void add_link_secrets(std::vector<std::string>& secrets, std::string_view link) {
-  // Short query values (a type, a flag) are no secret and would garble the texts they appear in.
-  for (const auto& v : url_secret_values(link))
-    if (v.size() >= 3) add_secret(secrets, v);
-  if (auto pw = link_password(link)) add_secret(secrets, *pw);
 }
 
 namespace {

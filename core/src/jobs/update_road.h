@@ -81,8 +81,6 @@ Result<int64_t> add_job_playlist(Db& db, std::string_view name, PlaylistKind kin
 
 // Adds a text no sentence may show, once.
 void add_secret(std::vector<std::string>& secrets, std::string_view value);
-// A link's secret values (its password, its account's query values) added once each.
-void add_link_secrets(std::vector<std::string>& secrets, std::string_view link);
 
 // How a list is fetched, and the most it may unpack to (set_job_limits_for_tests lowers both).
 FetchSettings list_fetch_settings();

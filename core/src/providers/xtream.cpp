@@ -9,10 +9,10 @@
 #include "http/url.h"
 #include "jobs/link_import.h"
 #include "jobs/update_road.h"
-#include "jobs/xtream_lists.h"
 #include "m3u/store.h"
 #include "providers/account_lines.h"
 #include "providers/kinds.h"
+#include "providers/xtream_lists.h"
 #include "xtream/client.h"
 
 namespace kr {
@@ -145,7 +145,7 @@ jobs::JobResult<jobs::JobSummary> account_update(jobs::JobRun& job, const jobs::
     KR_TRY_ASSIGN(rows.playlist_id, rows.m3u->playlist_id());
     return jobs::land_channels(job, rows);
   };
-  auto lists = jobs::store_xtream_lists(*rows.m3u, client, channels_in, [&](const std::string& s) { job.step(s); });
+  auto lists = store_xtream_lists(*rows.m3u, client, channels_in, [&](const std::string& s) { job.step(s); });
   if (!lists) return jobs::failed(job.display(lists.error()));
   rows.cuts += login_cuts;
   rows.cuts += lists->cuts;
