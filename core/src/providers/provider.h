@@ -1,9 +1,10 @@
 #pragma once
 
 // The one seam between the program and a provider kind: what the update job, playback, the films pages, the
-// playlist editor, the backup and the reports ask of an Xtream account, a portal or an M3U link. Each kind
-// answers in its own file of this folder, and `providers/table.cpp` lists the kinds; a new kind is its own
-// folder beside xtream/, stalker/ and m3u/, its file here and its row in the table.
+// playlist editor, the backup, sync and the reports ask of an Xtream account, a portal or an M3U link. Each kind
+// answers in its own file of this folder, and `providers/table.cpp` makes an entry for each row of the kinds'
+// list (`KR_PLAYLIST_KINDS`, db/playlists.h); a new kind is its own folder beside xtream/, stalker/ and m3u/,
+// its file here and its row in that list (and its request in `jobs::JobSource`).
 
 #include <expected>
 #include <functional>
