@@ -17,8 +17,8 @@
 #include "db/playlists.h"
 #include "db/vod.h"
 #include "http/http.h"
-#include "jobs/xtream_lists.h"
 #include "m3u/store.h"
+#include "providers/xtream_lists.h"
 #include "support/fake_xtream.h"
 #include "xtream/client.h"
 
@@ -77,7 +77,7 @@ int import_xtream(const std::vector<std::string>& args) {
     auto import = [&]() -> int {
       kr::M3uStore store(*db, [&]() -> kr::Result<int64_t> { return *id; });
       const auto channels_in = [&] { return timed_store([&] { return store.finish_channels(); }); };
-      auto lists = kr::jobs::store_xtream_lists(store, client, channels_in, {});
+      auto lists = kr::store_xtream_lists(store, client, channels_in, {});
       if (!lists) return fail_with("store", lists.error(), secrets);
       if (!lists->channels) return fail_with("live streams", lists->channels.error(), secrets);
       if (!lists->films) return fail_with("films", lists->films.error(), secrets);

@@ -35,6 +35,7 @@
 #include "db/guide.h"
 #include "db/marks.h"
 #include "jobs/playlist_job.h"
+#include "providers/update.h"
 #include "support/http_server.h"
 #include "support/log_salt.h"
 
@@ -150,15 +151,16 @@ int ui_writes(const std::vector<std::string>& args) {
     std::string outcome;
     double told_s = 0;
     const auto start = std::chrono::steady_clock::now();
-    kr::jobs::run_playlist_job(
-        db_path, existing, "bench", kr::jobs::M3uSource{server.url("/playlist.m3u"), std::nullopt},
-        [&](kr::jobs::JobMessage m) {
-          if (auto* st = std::get_if<kr::jobs::StepMessage>(&m); st && std::getenv("KR_BENCH_TRACE"))
-            std::fprintf(stderr, "%.3f %s\n", kr::bench::seconds_since(t0), st->text.c_str());
-          if (!std::holds_alternative<kr::jobs::StepMessage>(m)) told_s = kr::bench::seconds_since(start);
-          if (auto* d = std::get_if<kr::jobs::DoneMessage>(&m)) outcome = kr::jobs::job_ready_text(d->summary);
-          if (auto* f = std::get_if<kr::jobs::FailedMessage>(&m)) outcome = "failed: " + f->text;
-        });
+    kr::run_playlist_job(db_path, existing, "bench", kr::jobs::M3uSource{server.url("/playlist.m3u"), std::nullopt},
+                         [&](kr::jobs::JobMessage m) {
+                           if (auto* st = std::get_if<kr::jobs::StepMessage>(&m); st && std::getenv("KR_BENCH_TRACE"))
+                             std::fprintf(stderr, "%.3f %s\n", kr::bench::seconds_since(t0), st->text.c_str());
+                           if (!std::holds_alternative<kr::jobs::StepMessage>(m))
+                             told_s = kr::bench::seconds_since(start);
+                           if (auto* d = std::get_if<kr::jobs::DoneMessage>(&m))
+                             outcome = kr::jobs::job_ready_text(d->summary);
+                           if (auto* f = std::get_if<kr::jobs::FailedMessage>(&m)) outcome = "failed: " + f->text;
+                         });
     const double job_s = kr::bench::seconds_since(start);
     done = true;
     ui.join();

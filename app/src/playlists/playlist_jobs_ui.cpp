@@ -9,6 +9,7 @@
 #include "playlists/playlist_form.h"
 #include "playlists/playlist_handlers.h"
 #include "playlists_screen.h"
+#include "providers/update.h"
 #include "screen_set.h"
 #include "spine/flow_hooks.h"
 #include "spine/handback.h"
@@ -80,15 +81,15 @@ uint64_t start_playlist_job(WindowScreen& window_screen, PlaylistsScreen& playli
   std::weak_ptr<PlaylistsState> weak_playlists = playlists;
   const bool started = start_playlist_worker(
       "playlist job", [=, name = std::move(name), source = std::move(source)](const std::shared_ptr<HandBack>& back) {
-        jobs::run_playlist_job(db_path, existing_id, name, source,
-                               [back, weak_window, weak_state, weak_playlists, job](jobs::JobMessage m) {
-                                 back->post(guarded(weak_window, [weak_state, weak_playlists, job,
-                                                                  m = std::move(m)](const ScreenSet<WindowScreen>& s) {
-                                   auto st = weak_state.lock();
-                                   auto own = weak_playlists.lock();
-                                   if (st && own) deliver_job_message(s.window, st, *own, job, m);
-                                 }));
-                               });
+        run_playlist_job(db_path, existing_id, name, source,
+                         [back, weak_window, weak_state, weak_playlists, job](jobs::JobMessage m) {
+                           back->post(guarded(weak_window, [weak_state, weak_playlists, job,
+                                                            m = std::move(m)](const ScreenSet<WindowScreen>& s) {
+                             auto st = weak_state.lock();
+                             auto own = weak_playlists.lock();
+                             if (st && own) deliver_job_message(s.window, st, *own, job, m);
+                           }));
+                         });
       });
   if (started) return job;
   // No worker could start (none set up, or shutdown has begun): the job ends as a failure, delivered

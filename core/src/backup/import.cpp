@@ -667,12 +667,13 @@ Result<CheckedBackup> check_backup(std::string_view document, std::optional<std:
     tree->saved = std::move(reader.saved);
   }
   for (const Entry* p : sorted_by(tree->lists[kPlaylists], "position")) {
-    const std::string type = read_text(*p, "type", "");
-    if (type == "M3U" || type == "XTREAM" || type == "STALKER")
-      checked.playlist_names.push_back(read_text(*p, "name", "Playlist"));
-    if (type == "XTREAM") checked.account_names.push_back(checked.playlist_names.back());
-    if (type == "STALKER") checked.portal_names.push_back(checked.playlist_names.back());
-    if (type == "M3U" && is_masked_address(read_text(*p, "url", "")))
+    // A playlist of a kind this program does not know is left out, as the import leaves it out.
+    const Provider* kind = provider_named(read_text(*p, "type", ""));
+    if (!kind) continue;
+    checked.playlist_names.push_back(read_text(*p, "name", "Playlist"));
+    if (kind->secret == SecretKind::AccountPassword) checked.account_names.push_back(checked.playlist_names.back());
+    if (kind->secret == SecretKind::DeviceRecord) checked.portal_names.push_back(checked.playlist_names.back());
+    if (kind->secret == SecretKind::LinkPassword && is_masked_address(read_text(*p, "url", "")))
       checked.link_names.push_back(checked.playlist_names.back());
   }
   checked.tree = std::move(tree);

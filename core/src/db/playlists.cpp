@@ -11,21 +11,15 @@
 namespace kr {
 
 std::string_view playlist_kind_text(PlaylistKind kind) {
-  switch (kind) {
-    case PlaylistKind::Xtream:
-      return "XTREAM";
-    case PlaylistKind::Stalker:
-      return "STALKER";
-    case PlaylistKind::M3U:
-      break;
-  }
-  return "M3U";
+  for (const PlaylistKindRow& row : kPlaylistKinds)
+    if (row.kind == kind) return row.text;
+  return kPlaylistKinds[0].text;
 }
 
 PlaylistKind playlist_kind_from_text(std::string_view text) {
-  if (text == "XTREAM") return PlaylistKind::Xtream;
-  if (text == "STALKER") return PlaylistKind::Stalker;
-  return PlaylistKind::M3U;
+  for (const PlaylistKindRow& row : kPlaylistKinds)
+    if (row.text == text) return row.kind;
+  return kPlaylistKinds[0].kind;
 }
 
 namespace {

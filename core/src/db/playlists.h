@@ -12,16 +12,40 @@
 
 namespace kr {
 
-enum class PlaylistKind { M3U, Xtream, Stalker };
+// The one list of provider kinds, each with the text libraries and backups store for it: a new kind is its row
+// here, its entry in providers/ and its client folder. A row's text never changes, or stored libraries would read
+// as another kind. The first row is the kind an unknown text reads as.
+// clang-format off
+#define KR_PLAYLIST_KINDS(row) \
+  row(M3U,     "M3U")          \
+  row(Xtream,  "XTREAM")       \
+  row(Stalker, "STALKER")
+// clang-format on
+
+enum class PlaylistKind {
+#define KR_PLAYLIST_KIND_NAME(name, text) name,
+  KR_PLAYLIST_KINDS(KR_PLAYLIST_KIND_NAME)
+#undef KR_PLAYLIST_KIND_NAME
+};
+
+struct PlaylistKindRow {
+  PlaylistKind kind;
+  std::string_view text;
+};
+inline constexpr PlaylistKindRow kPlaylistKinds[] = {
+#define KR_PLAYLIST_KIND_ROW(name, text) {PlaylistKind::name, text},
+    KR_PLAYLIST_KINDS(KR_PLAYLIST_KIND_ROW)
+#undef KR_PLAYLIST_KIND_ROW
+};
 
 std::string_view playlist_kind_text(PlaylistKind kind);
-// "XTREAM" and "STALKER" are their kinds; every other text reads as M3U.
+// A stored text reads as its kind exactly; every other text reads as the first kind.
 PlaylistKind playlist_kind_from_text(std::string_view text);
 
 struct Playlist {
   int64_t id = 0;
   std::string name;
-  PlaylistKind kind = PlaylistKind::M3U;
+  PlaylistKind kind = kPlaylistKinds[0].kind;
   std::string url;
   std::optional<std::string> username;
   bool enabled = true;

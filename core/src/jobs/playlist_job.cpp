@@ -14,7 +14,6 @@
 
 #include "base/clock.h"
 #include "base/field_caps.h"
-#include "base/reader.h"
 #include "base/text.h"
 #include "db/bulk_writes.h"
 #include "db/channels.h"
@@ -31,18 +30,7 @@
 #include "http/http.h"
 #include "http/url.h"
 #include "jobs/link_parts.h"
-#include "jobs/xtream_lists.h"
-#include "m3u/diagnosis.h"
-#include "m3u/import.h"
-#include "m3u/store.h"
-#include "stalker/channels.h"
-#include "stalker/links.h"
-#include "stalker/session.h"
-#include "stalker/vod.h"
-#include "xtream/client.h"
-#include "xtream/links.h"
-#include "xtream/lists.h"
-#include "xtream/live.h"
+#include "jobs/update_road.h"
 
 namespace kr::jobs {
 
@@ -54,13 +42,6 @@ using namespace std::chrono_literals;
 
 constexpr int64_t kGuideBackMs = 21'600'000;    // 6 hours
 constexpr int64_t kGuideAheadMs = 691'200'000;  // 8 days
-constexpr uint32_t kPortalGuideHours = 72;
-
-template <class T>
-using JobResult = std::expected<T, std::string>;
-using Sentence = std::unexpected<std::string>;
-
-Sentence failed(std::string sentence) { return Sentence(std::move(sentence)); }
 
 }  // namespace
 
@@ -85,84 +66,31 @@ std::string account_login_refusal(const CoreError& error, const std::vector<std:
   return describe_load_error(masked_error(error, secrets));
 }
 
-namespace {
+std::string JobRun::mask(std::string_view text) const { return http::mask_credentials(text, secrets); }
 
-// What one run of the job carries from step to step.
-struct Job {
-  Db* db = nullptr;
-  std::optional<int64_t> existing_id;
-  const std::string& name;
-  const JobProgress& progress;
-  std::filesystem::path cache_dir;
-  std::vector<std::string> secrets;  // masked in every text that leaves the job
-  std::optional<int64_t> created_id;
-  // A write met another program's lock: the sentence says so, and the last error waits for the lock.
-  mutable bool met_busy = false;
+std::string JobRun::describe(const CoreError& e) const {
+  if (is_library_busy(e)) return busy();
+  return describe_load_error(masked(e));
+}
 
-  // Only the texts that came from outside are masked: a short password must not garble the job's own words.
-  std::string mask(std::string_view text) const { return http::mask_credentials(text, secrets); }
-  CoreError masked(const CoreError& e) const { return masked_error(e, secrets); }
-  std::string describe(const CoreError& e) const {
-    if (is_library_busy(e)) return busy();
-    return describe_load_error(masked(e));
-  }
-  std::string display(const CoreError& e) const {
-    if (is_library_busy(e)) return busy();
-    if (is_disk_full(e))
-      return existing_id ? "The disk is full, so this update could not be saved and the lists you had are kept"
-                         : "The disk is full, so the playlist could not be saved";
-    return display_core_error(masked(e));
-  }
-  std::string busy() const {
-    met_busy = true;
-    return library_busy_update_text();
-  }
-  std::string short_text(const CoreError& e) const { return short_error_text(masked(e)); }
-  // Steps are the job's own words and counts.
-  void step(std::string_view text) const {
-    if (progress) progress(StepMessage{std::string(text)});
-  }
-  void created(int64_t id, bool plain) {
-    created_id = id;
-    if (progress) progress(CreatedMessage{id, plain});
-  }
-};
+std::string JobRun::display(const CoreError& e) const {
+  if (is_library_busy(e)) return busy();
+  if (is_disk_full(e))
+    return existing_id ? "The disk is full, so this update could not be saved and the lists you had are kept"
+                       : "The disk is full, so the playlist could not be saved";
+  return display_core_error(masked(e));
+}
+
+std::string JobRun::busy() const {
+  met_busy = true;
+  return library_busy_update_text();
+}
 
 void add_secret(std::vector<std::string>& secrets, std::string_view value) {
   if (value.empty()) return;
   for (const auto& s : secrets)
     if (s == value) return;
   secrets.emplace_back(value);
-}
-
-}  // namespace
-
-std::vector<std::string> secrets_of(const JobSource& source) {
-  std::vector<std::string> out;
-  auto add_link_values = [&](std::string_view link) {
-    // Short query values (a type, a flag) are no secret and would garble the texts they appear in.
-    for (const auto& v : url_secret_values(link))
-      if (v.size() >= 3) add_secret(out, v);
-    if (auto pw = link_password(link)) add_secret(out, *pw);
-  };
-  if (const auto* x = std::get_if<XtreamSource>(&source)) {
-    add_secret(out, x->password);
-    if (x->fallback_link) add_link_values(*x->fallback_link);
-  } else if (const auto* m = std::get_if<M3uSource>(&source)) {
-    if (m->password) add_secret(out, *m->password);
-    add_link_values(m->url);
-  } else {
-    const auto& s = std::get<StalkerSource>(source);
-    const std::string mac(trim(s.mac));
-    add_secret(out, mac);
-    add_secret(out, ascii_upper(mac));
-    add_secret(out, ascii_lower(mac));
-    add_secret(out, s.device.serial);
-    add_secret(out, s.device.device_id);
-    add_secret(out, s.device.device_id2);
-    add_secret(out, s.device.signature);
-  }
-  return out;
 }
 
 namespace {
@@ -172,6 +100,8 @@ std::string without_trailing_stops(std::string text) {
   return text;
 }
 
+}  // namespace
+
 // A new playlist's row, marked as updating until all its lists landed (see finish_job).
 Result<int64_t> add_job_playlist(Db& db, std::string_view name, PlaylistKind kind, std::string_view url,
                                  const std::optional<std::string>& username) {
@@ -180,45 +110,12 @@ Result<int64_t> add_job_playlist(Db& db, std::string_view name, PlaylistKind kin
   return id;
 }
 
-// ---- the M3U import ----
-
-// A playlist link as the row keeps it and as it is fetched.
-struct M3uLink {
-  std::string stored;                   // never holds the password
-  std::string fetched;                  // with the password put back
-  std::optional<std::string> password;  // the account's, when the link is an account link
-  bool keep_secret = false;             // the new row has a password for the credential store
-};
-
-M3uLink m3u_link(std::string_view url, const std::optional<std::string>& password) {
-  if (password && !password->empty()) {
-    // A link whose password the credential store keeps.
-    M3uLink link{strip_link_password(url), {}, *password, true};
-    link.fetched = add_link_password(link.stored, *password);
-    if (link.fetched != link.stored) return link;
-  }
-  // A link that came with its password in it: fetch it as given, keep it out of the row.
-  if (auto own = link_password(url)) return M3uLink{strip_link_password(url), std::string(url), std::move(own), true};
-  return M3uLink{std::string(url), std::string(url), std::nullopt, false};
-}
-
-struct Rows {
-  int64_t playlist_id = 0;
-  std::vector<Channel> channels;
-  std::vector<VodTitle> films;
-  std::vector<SeriesTitle> series;
-  std::vector<Episode> episodes;
-  // The M3U road's rows instead: read, and in part written already.
-  std::unique_ptr<M3uStore> m3u;
-  // The channels landed already (a panel's, while its films downloaded), with their warning.
-  bool channels_landed = false;
-  std::optional<std::string> warning;
-  // Provider texts past their caps (a playlist's, a panel's or a portal's lists).
-  TextCuts cuts;
-};
+namespace {
 
 std::atomic<uint64_t> list_size_cap{JobLimits{}.max_list_bytes};
 std::atomic<int64_t> stall_limit_ms{JobLimits{}.stall.count()};
+
+}  // namespace
 
 FetchSettings list_fetch_settings() {
   FetchSettings settings;
@@ -226,113 +123,11 @@ FetchSettings list_fetch_settings() {
   return settings;
 }
 
-// A playlist file on this computer, read as a download is: the same reader and caps, at each update again.
-JobResult<FetchStream> open_playlist_file(const std::filesystem::path& path) {
-  const std::string named = "“" + path.string() + "”";
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec))
-    return failed(std::filesystem::exists(path, ec) ? "The playlist file " + named + " is not a file."
-                                                    : "There is no playlist file " + named + ".");
-  auto file = FileReader::open(path);
-  if (!file) return failed("The playlist file " + named + " could not be opened (" + std::strerror(errno) + ").");
-  FetchStream stream;
-  stream.reader = std::move(*file);
-  return stream;
-}
+uint64_t list_size_limit() { return list_size_cap.load(); }
 
-JobResult<Rows> import_m3u_link(Job& job, std::optional<int64_t> existing_id, const M3uLink& link) {
-  const std::optional<std::filesystem::path> local = local_playlist_file(link.fetched);
-  JobResult<FetchStream> stream = [&]() -> JobResult<FetchStream> {
-    if (local) {
-      job.step("Reading the playlist file" KR_ELLIPSIS);
-      return open_playlist_file(*local);
-    }
-    job.step("Downloading the playlist" KR_ELLIPSIS);
-    auto fetched = fetch_stream(link.fetched, list_fetch_settings());
-    // A link that names no account was not refused for a username or password.
-    if (!fetched && fetched.error().kind() == CoreError::Kind::LoginRefused && !link.password &&
-        url_secret_values(link.fetched).empty())
-      return failed(std::string(kRefusedWithoutAccount));
-    if (!fetched) return failed(job.describe(fetched.error()));
-    return std::move(*fetched);
-  }();
-  if (!stream) return failed(std::move(stream).error());
+namespace {
 
-  Db& db = *job.db;
-  // A new playlist's row is made when its first rows are to be stored: an answer without entries adds none.
-  auto store = std::make_unique<M3uStore>(
-      db,
-      [&job, &db, existing_id, &link]() -> Result<int64_t> {
-        if (existing_id) {
-          KR_TRY_VOID(mark_lists_pending(db, *existing_id));
-          return *existing_id;
-        }
-        KR_TRY_ASSIGN(const int64_t id, add_job_playlist(db, job.name, PlaylistKind::M3U, link.stored, std::nullopt));
-        job.created(id, !link.keep_secret);
-        return id;
-      },
-      existing_id);
-  const uint64_t cap = list_size_cap.load();
-  SizeCappedReader capped(
-      *stream->reader, cap,
-      "The playlist is larger than " + byte_cap_text(cap) + " once unpacked, so it was not imported.");
-  AnswerRecorder recorder(capped);
-  uint64_t entries = 0;
-  auto header = store->read(recorder, entries, [&](const std::string& s) { job.step(s); });
-  stream->reader.reset();
-  if (!header) {
-    // Said at once: the rows stored until the cap take a while to take back, and the failure comes after them.
-    if (capped.over()) job.step(job.display(header.error()) + " Taking back what was stored of it" KR_ELLIPSIS);
-    if (store->failed_writing() || capped.over() || header.error().detail() == kM3uLineTooLong)
-      return failed(job.display(header.error()));
-    // A provider that trickles is given up on: that is its own sentence, not a break in the download.
-    if (header.error().kind() == CoreError::Kind::Network && header.error().detail().starts_with(http::kTooSlow))
-      return failed(job.describe(header.error()));
-    return failed("The download stopped before the end (" + job.display(header.error()) + ")");
-  }
-  if (const uint64_t left_out = store->cuts().entries_left_out; entries == 0 && left_out > 0)
-    return failed((left_out == 1 ? std::string("The playlist's only entry has a stream address")
-                                 : "The playlist's " + format_count(left_out) + " entries all have stream addresses") +
-                  " longer than " + byte_cap_text(kMaxAddressBytes) +
-                  ", which no stream needs, so it was not imported.");
-  if (entries == 0 && local) return failed("The file “" + local->string() + "” holds no playlist entries.");
-  if (entries == 0) {
-    std::vector<std::string> secrets = url_secret_values(link.fetched);
-    for (const auto& s : job.secrets) add_secret(secrets, s);
-    return failed(check_playlist_answer(stream->content_type, recorder.head(), recorder.total(), secrets));
-  }
-  auto id = store->playlist_id();
-  if (!id) return failed(job.display(id.error()));
-
-  std::optional<std::string> guide_url;
-  if (auto urls = m3u_guide_urls(*header); !urls.empty()) {
-    guide_url = std::move(urls.front());
-    // The header of an account playlist names the guide with the account's password in it.
-    if (link.password && link_password(*guide_url) == link.password) guide_url = strip_link_password(*guide_url);
-  }
-  if (auto st = set_header_epg_url(db, *id, guide_url); !st) return failed(job.display(st.error()));
-
-  Rows rows;
-  rows.playlist_id = *id;
-  rows.cuts = store->cuts().text;
-  rows.m3u = std::move(store);
-  return rows;
-}
-
-// ---- the guide ----
-
-struct GuideWindow {
-  int64_t start = 0;
-  int64_t end = 0;
-};
-
-std::string xtream_guide_url(std::string_view server, std::string_view username, std::string_view password) {
-  return xtream::normalize_xtream_server(server) + "xmltv.php?username=" + http::percent_encode(username) +
-         "&password=" + http::percent_encode(password);
-}
-
-// The guide the playlist has, kept in place of one that could not be taken; none when it has no programme.
-std::optional<GuideCounts> kept_guide(Job& job, int64_t playlist_id) {
+std::optional<GuideCounts> kept_guide(JobRun& job, int64_t playlist_id) {
   auto programmes = count_guide_programmes(*job.db, playlist_id);
   if (!programmes || *programmes == 0) return std::nullopt;
   GuideCounts kept;
@@ -348,7 +143,7 @@ constexpr std::string_view kGuideLibraryBusy =
 constexpr std::string_view kNewGuideDiskFull = "The disk is full, so the new TV guide could not be saved";
 
 // A guide that did not fit the disk, in the library or in the cache folder: the one the playlist has stays.
-GuideOutcome disk_full_guide(Job& job, int64_t playlist_id) {
+GuideOutcome disk_full_guide(JobRun& job, int64_t playlist_id) {
   if (auto kept = kept_guide(job, playlist_id)) {
     kept->kept_because = std::string(kNewGuideDiskFull);
     return *kept;
@@ -356,8 +151,8 @@ GuideOutcome disk_full_guide(Job& job, int64_t playlist_id) {
   return std::string("the disk is full, so the TV guide could not be saved");
 }
 
-GuideOutcome guide_outcome(Job& job, int64_t playlist_id, const Result<GuideImportCounts>& counts, GuideSource source,
-                           std::string_view head = {}) {
+GuideOutcome guide_outcome(JobRun& job, int64_t playlist_id, const Result<GuideImportCounts>& counts,
+                           GuideSource source, std::string_view head = {}) {
   if (!counts) {
     // The lists are in already: only the guide waits for the other program.
     if (is_library_busy(counts.error())) return std::string(kGuideLibraryBusy);
@@ -412,8 +207,9 @@ const GuideImportPacing kJobGuidePacing = [] {
   return pacing;
 }();
 
-// Downloads the guide into the cache folder first, so that the import's transaction never waits on the network.
-GuideOutcome guide_from_url(Job& job, int64_t playlist_id, std::string_view url, GuideWindow window) {
+}  // namespace
+
+GuideOutcome guide_from_url(JobRun& job, int64_t playlist_id, std::string_view url, GuideWindow window) {
   // A stalled guide gives up as soon as a stalled list does: the update must not hang on either.
   FetchSettings settings = list_fetch_settings();
   settings.stream_connect = 20s;
@@ -432,57 +228,25 @@ GuideOutcome guide_from_url(Job& job, int64_t playlist_id, std::string_view url,
   auto file = spooled->open();
   if (!file) return job.describe(file.error());
   auto counts =
-      import_xmltv(*job.db, playlist_id, **file, window.start, window.end, kJobGuidePacing, list_size_cap.load());
+      import_xmltv(*job.db, playlist_id, **file, window.start, window.end, kJobGuidePacing, list_size_limit());
   const std::string head =
       !counts && counts.error().kind() == CoreError::Kind::NotPlaylist ? answer_head(*spooled) : std::string();
   return guide_outcome(job, playlist_id, counts, GuideSource::Address, head);
 }
 
-std::optional<std::string> stored_guide_url(Job& job, int64_t playlist_id) {
+std::optional<std::string> stored_guide_url(JobRun& job, int64_t playlist_id) {
   auto url = get_epg_url(*job.db, playlist_id);
   if (!url || !*url || is_blank(**url)) return std::nullopt;
   return **url;
 }
 
-GuideOutcome m3u_guide(Job& job, int64_t playlist_id, const M3uLink& link, GuideWindow window) {
-  if (auto url = stored_guide_url(job, playlist_id)) {
-    if (link.password && !link_password(*url)) *url = add_link_password(*url, *link.password);
-    return guide_from_url(job, playlist_id, *url, window);
-  }
-  if (auto account = xtream::parse_xtream_get_url(link.fetched))
-    return guide_from_url(job, playlist_id, xtream_guide_url(account->server, account->username, account->password),
-                          window);
-  return std::string("The playlist names no TV guide");
-}
-
-GuideOutcome stalker_guide(Job& job, int64_t playlist_id, const StalkerSource& source,
-                           const std::vector<Channel>& channels, GuideWindow window) {
-  if (auto url = stored_guide_url(job, playlist_id)) return guide_from_url(job, playlist_id, *url, window);
-  auto session = stalker_connect(source.portal, source.mac, source.device);
-  if (!session) return job.describe(session.error());
-  auto text = stalker_epg_to_xmltv(**session, channels, kPortalGuideHours);
-  if (!text) return describe_guide_error(job.masked(text.error()), GuideSource::Portal);
+GuideOutcome guide_from_text(JobRun& job, int64_t playlist_id, std::string_view xmltv, GuideWindow window) {
   return guide_outcome(job, playlist_id,
-                       import_xmltv(*job.db, playlist_id, *text, window.start, window.end, kJobGuidePacing),
+                       import_xmltv(*job.db, playlist_id, xmltv, window.start, window.end, kJobGuidePacing),
                        GuideSource::Portal);
 }
 
-// ---- the common tail ----
-
-// Where the films, series and guide of the tail come from.
-struct M3uRoad {
-  M3uLink link;
-};
-struct XtreamRoad {
-  const XtreamSource* source;
-  // How the film and series lists downloaded (with the channels, into the store).
-  Status films;
-  Status series;
-};
-struct StalkerRoad {
-  const StalkerSource* source;
-};
-using Road = std::variant<M3uRoad, XtreamRoad, StalkerRoad>;
+namespace {
 
 uint32_t or_zero(const Result<uint32_t>& r) { return r ? *r : 0; }
 
@@ -533,9 +297,9 @@ void add_warning(std::optional<std::string>& warnings, std::optional<std::string
   warnings = warnings ? *warnings + ". " + *warning : std::move(*warning);
 }
 
-// Marks the playlist as updating and lands its channels, or keeps the stored ones when the
-// provider sent none (with the warning in `rows`).
-Status land_channels(Job& job, Rows& rows) {
+}  // namespace
+
+Status land_channels(JobRun& job, Rows& rows) {
   Db& db = *job.db;
   const int64_t id = rows.playlist_id;
   // Until the last list is in, the playlist is not stamped, and a stopped update runs again at the next start.
@@ -553,55 +317,11 @@ Status land_channels(Job& job, Rows& rows) {
   return {};
 }
 
-// What did not load of the film and series lists.
-struct VodWarnings {
-  std::optional<std::string> films;
-  std::optional<std::string> series;
-};
-
-// The film and series lists into `rows`: a portal's are read now, a panel's came with its channels.
-VodWarnings load_vod_lists(Job& job, Rows& rows, const Road& road) {
-  const int64_t id = rows.playlist_id;
-  // A panel's lists came with its channels (and said so as they began).
-  const auto* panel = std::get_if<XtreamRoad>(&road);
-  if (!panel) job.step("Loading films and series" KR_ELLIPSIS);
-  // A list that did not load keeps what the playlist had rather than an empty one.
-  VodWarnings out;
-  std::optional<std::string>& film_warning = out.films;
-  std::optional<std::string>& series_warning = out.series;
-  if (panel) {
-    if (!panel->films) film_warning = "The film list did not load (" + job.short_text(panel->films.error()) + ")";
-    if (!panel->series) series_warning = "The series list did not load (" + job.short_text(panel->series.error()) + ")";
-  } else if (const auto* s = std::get_if<StalkerRoad>(&road)) {
-    const StalkerSource& src = *s->source;
-    auto session = stalker_connect(src.portal, src.mac, src.device);
-    if (session) {
-      auto films = stalker_vod_titles(
-          **session, id, [&](size_t n) { job.step("Loading films" KR_ELLIPSIS " " + std::to_string(n) + " so far"); },
-          &rows.cuts);
-      if (films)
-        rows.films = std::move(*films);
-      else
-        film_warning = "The film list did not load (" + job.short_text(films.error()) + ")";
-      auto series = stalker_series_titles(
-          **session, id, [&](size_t n) { job.step("Loading series" KR_ELLIPSIS " " + std::to_string(n) + " so far"); },
-          &rows.cuts);
-      if (series)
-        rows.series = std::move(*series);
-      else
-        series_warning = "The series list did not load (" + job.short_text(series.error()) + ")";
-    } else {
-      film_warning = "The film and series lists did not load (" + job.short_text(session.error()) + ")";
-      series_warning = film_warning;
-    }
-    rows.episodes.clear();
-  }
-  return out;
-}
+namespace {
 
 // Saves the film and series lists, or keeps the stored ones where a list failed or came empty (said in
 // `warning`).
-Status save_vod_lists(Job& job, Rows& rows, const VodWarnings& failed_lists, std::optional<std::string>& warning) {
+Status save_vod_lists(JobRun& job, Rows& rows, const VodWarnings& failed_lists, std::optional<std::string>& warning) {
   Db& db = *job.db;
   const int64_t id = rows.playlist_id;
   const std::optional<std::string>& film_warning = failed_lists.films;
@@ -640,26 +360,16 @@ Status save_vod_lists(Job& job, Rows& rows, const VodWarnings& failed_lists, std
   return {};
 }
 
-// The playlist's guide by its kind's road; what was kept of the old one is said in `warning`, and what its caps
+// The playlist's guide by its road; what was kept of the old one is said in `warning`, and what its caps
 // took is added to `cuts`.
-GuideOutcome load_guide(Job& job, const Rows& rows, const Road& road, std::optional<std::string>& warning,
+GuideOutcome load_guide(JobRun& job, const Rows& rows, const RoadTail& tail, std::optional<std::string>& warning,
                         TextCuts& cuts) {
   Db& db = *job.db;
   const int64_t id = rows.playlist_id;
   job.step("Loading the TV guide" KR_ELLIPSIS);
   const int64_t now = std::max<int64_t>(now_ms(), 0);
   const GuideWindow window{now - kGuideBackMs, now + kGuideAheadMs};
-  GuideOutcome guide;
-  if (const auto* m = std::get_if<M3uRoad>(&road)) {
-    guide = m3u_guide(job, id, m->link, window);
-  } else if (const auto* x = std::get_if<XtreamRoad>(&road)) {
-    const XtreamSource& src = *x->source;
-    // A link the person typed stands in for the panel's own guide, as on the other roads.
-    const std::optional<std::string> typed = stored_guide_url(job, id);
-    guide = guide_from_url(job, id, typed ? *typed : xtream_guide_url(src.server, src.username, src.password), window);
-  } else {
-    guide = stalker_guide(job, id, *std::get<StalkerRoad>(road).source, rows.channels, window);
-  }
+  GuideOutcome guide = tail.guide(job, rows, window);
   if (auto* error = std::get_if<std::string>(&guide)) {
     *error = without_trailing_stops(std::move(*error));
     (void)set_epg_error(db, id, *error);
@@ -699,20 +409,22 @@ JobSummary summary_of(Db& db, int64_t id, GuideOutcome guide, std::optional<std:
   return summary;
 }
 
-JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
+}  // namespace
+
+JobResult<JobSummary> finish_job(JobRun& job, Rows rows, const RoadTail& tail) {
   Db& db = *job.db;
   const int64_t id = rows.playlist_id;
   if (!rows.channels_landed) {
     if (auto st = land_channels(job, rows); !st) return failed(job.display(st.error()));
   }
   std::optional<std::string> warning = std::move(rows.warning);
-  const VodWarnings failed_lists = load_vod_lists(job, rows, road);
+  const VodWarnings failed_lists = tail.vod_lists(job, rows);
   if (auto st = save_vod_lists(job, rows, failed_lists, warning); !st) return failed(job.display(st.error()));
 
   // Every list is in.
   if (auto st = mark_playlist_updated(db, id, now_ms()); !st) return failed(job.display(st.error()));
   TextCuts cuts = rows.cuts;
-  GuideOutcome guide = load_guide(job, rows, road, warning, cuts);
+  GuideOutcome guide = load_guide(job, rows, tail, warning, cuts);
   // Past the guide, whatever it brought. Left when another program holds the library (that write would wait on
   // it too): the update then runs again at the next start.
   const auto* said = std::get_if<std::string>(&guide);
@@ -722,111 +434,6 @@ JobResult<JobSummary> finish_job(Job& job, Rows rows, const Road& road) {
   return summary_of(db, id, std::move(guide), std::move(warning));
 }
 
-// ---- the three kinds ----
-
-JobResult<JobSummary> run_m3u(Job& job, const M3uLink& link) {
-  auto rows = import_m3u_link(job, job.existing_id, link);
-  if (!rows) return failed(std::move(rows).error());
-  return finish_job(job, std::move(*rows), M3uRoad{link});
-}
-
-JobResult<JobSummary> run_xtream(Job& job, const XtreamSource& src) {
-  // The panel failed at the login or the channel list: a new playlist may still come from its playlist file.
-  auto fall_back = [&](const CoreError& error) -> JobResult<JobSummary> {
-    std::string sentence = job.describe(error);
-    // No panel answers there: the server's own page for an address it does not know, not a missing playlist.
-    if (error.kind() == CoreError::Kind::Network && status_code_of(error.detail()) == 404)
-      sentence = std::string(kNoPanelHere);
-    if (job.existing_id || error.kind() == CoreError::Kind::LoginRefused || !src.fallback_link)
-      return failed(std::move(sentence));
-    job.step("The panel gave no channel list: downloading the playlist file" KR_ELLIPSIS);
-    M3uLink link = m3u_link(*src.fallback_link, src.password);
-    // The account's password stays in the credential store for the playlist that replaces it.
-    link.keep_secret = true;
-    auto rows = import_m3u_link(job, std::nullopt, link);
-    if (!rows) return failed(std::move(sentence));
-    return finish_job(job, std::move(*rows), M3uRoad{std::move(link)});
-  };
-
-  // Asked of no server: a panel speaks http or https only.
-  if (const auto scheme = http::address_scheme(trim(src.server));
-      scheme && *scheme != "http" && *scheme != "https" && src.server.find("://") != std::string::npos)
-    return failed("A server address starts with http:// or https://: this one starts with " + *scheme + "://.");
-  job.step("Checking the account" KR_ELLIPSIS);
-  const auto client = xtream::new_xtream_client(src.server, src.username, src.password);
-  TextCuts login_cuts;
-  auto account = xtream::xtream_login(client, &login_cuts);
-  if (!account) return fall_back(account.error());
-
-  job.step("Downloading the channel list" KR_ELLIPSIS);
-  Db& db = *job.db;
-  // A new playlist's row is made when its first rows are to be stored, as on the M3U road.
-  const auto playlist = [&]() -> Result<int64_t> {
-    int64_t id = 0;
-    if (job.existing_id) {
-      id = *job.existing_id;
-      KR_TRY_VOID(mark_lists_pending(db, id));
-    } else {
-      KR_TRY_ASSIGN(id, add_job_playlist(db, job.name, PlaylistKind::Xtream, src.server, src.username));
-      job.created(id, false);
-    }
-    (void)set_playlist_timezone(db, id, account->timezone);
-    return id;
-  };
-  Rows rows;
-  rows.m3u = std::make_unique<M3uStore>(db, playlist);
-  // The channels land as soon as their list is in, while the films download.
-  const auto channels_in = [&]() -> Status {
-    KR_TRY_ASSIGN(rows.playlist_id, rows.m3u->playlist_id());
-    return land_channels(job, rows);
-  };
-  auto lists = store_xtream_lists(*rows.m3u, client, channels_in, [&](const std::string& s) { job.step(s); });
-  if (!lists) return failed(job.display(lists.error()));
-  rows.cuts += login_cuts;
-  rows.cuts += lists->cuts;
-  if (!lists->channels) {
-    // A row made for the channels that came before the failure keeps the reason instead.
-    if (job.created_id) return failed(job.describe(lists->channels.error()));
-    rows.m3u.reset();
-    return fall_back(lists->channels.error());
-  }
-  return finish_job(job, std::move(rows), XtreamRoad{&src, std::move(lists->films), std::move(lists->series)});
-}
-
-JobResult<JobSummary> run_stalker(Job& job, const StalkerSource& src) {
-  job.step("Connecting to the portal" KR_ELLIPSIS);
-  auto session = stalker_connect(src.portal, src.mac, src.device);
-  if (!session) return failed(job.describe(session.error()));
-  if (auto info = stalker_account_info(**session); !info) return failed(job.describe(info.error()));
-
-  int64_t id = 0;
-  if (job.existing_id) {
-    id = *job.existing_id;
-  } else {
-    auto added =
-        add_job_playlist(*job.db, job.name, PlaylistKind::Stalker, src.portal, ascii_upper(std::string(trim(src.mac))));
-    if (!added) return failed(job.display(added.error()));
-    id = *added;
-    job.created(id, false);
-  }
-
-  job.step("Downloading the channel list" KR_ELLIPSIS);
-  Rows rows;
-  auto channels = stalker_channels(**session, id, &rows.cuts);
-  if (!channels) return failed(job.describe(channels.error()));
-  rows.playlist_id = id;
-  rows.channels = std::move(*channels);
-  return finish_job(job, std::move(rows), StalkerRoad{&src});
-}
-
-JobResult<JobSummary> run_source(Job& job, const JobSource& source) {
-  if (const auto* x = std::get_if<XtreamSource>(&source)) return run_xtream(job, *x);
-  if (const auto* m = std::get_if<M3uSource>(&source)) return run_m3u(job, m3u_link(m->url, m->password));
-  return run_stalker(job, std::get<StalkerSource>(source));
-}
-
-}  // namespace
-
 namespace {
 
 // The playlist whose last error a failed job must record, and the sentence.
@@ -835,13 +442,14 @@ struct LastError {
   std::string sentence;
 };
 
-std::expected<JobSummary, std::string> run_job(const std::filesystem::path& db_path, std::optional<int64_t> existing_id,
+std::expected<JobSummary, std::string> run_job(UpdateRoad road, std::vector<std::string> secrets,
+                                               const std::filesystem::path& db_path, std::optional<int64_t> existing_id,
                                                const std::string& name, const JobSource& source,
                                                const JobProgress& progress, std::optional<LastError>& unrecorded) {
-  Job job{nullptr, existing_id, name, progress, {}, {}, std::nullopt};
+  JobRun job{nullptr, existing_id, name, progress, {}, {}, std::nullopt};
   JobResult<JobSummary> result = failed(std::string());
   try {
-    job.secrets = secrets_of(source);
+    job.secrets = std::move(secrets);
     job.cache_dir = db_path.has_parent_path() ? db_path.parent_path() : std::filesystem::path(".");
     auto db = open_database(db_path);
     if (!db) {
@@ -852,7 +460,7 @@ std::expected<JobSummary, std::string> run_job(const std::filesystem::path& db_p
       checkpoint_and_rewind_log(*db);
       // What a program killed during a guide import left, of any playlist: it only takes room in the library.
       (void)drop_unshown_guide_tables(*db);
-      result = run_source(job, source);
+      result = road(job, source);
       job.db = nullptr;
     }
   } catch (const std::exception& e) {
@@ -914,12 +522,13 @@ class WholeJobMark {
 
 }  // namespace
 
-std::expected<JobSummary, std::string> refresh_playlist(const std::filesystem::path& db_path,
-                                                        std::optional<int64_t> existing_id, const std::string& name,
-                                                        const JobSource& source, const JobProgress& progress) {
+std::expected<JobSummary, std::string> refresh_playlist_on(UpdateRoad road, std::vector<std::string> secrets,
+                                                           const std::filesystem::path& db_path,
+                                                           std::optional<int64_t> existing_id, const std::string& name,
+                                                           const JobSource& source, const JobProgress& progress) {
   const WholeJobMark mark(db_path);
   std::optional<LastError> unrecorded;
-  auto result = run_job(db_path, existing_id, name, source, progress, unrecorded);
+  auto result = run_job(road, std::move(secrets), db_path, existing_id, name, source, progress, unrecorded);
   after_job(db_path, unrecorded);
   return result;
 }
@@ -929,11 +538,12 @@ void set_job_limits_for_tests(const JobLimits& limits) {
   stall_limit_ms = limits.stall.count();
 }
 
-void run_playlist_job(const std::filesystem::path& db_path, std::optional<int64_t> existing_id, const std::string& name,
-                      const JobSource& source, const JobProgress& progress) {
+void run_playlist_job_on(UpdateRoad road, std::vector<std::string> secrets, const std::filesystem::path& db_path,
+                         std::optional<int64_t> existing_id, const std::string& name, const JobSource& source,
+                         const JobProgress& progress) {
   const WholeJobMark mark(db_path);
   std::optional<LastError> unrecorded;
-  auto result = run_job(db_path, existing_id, name, source, progress, unrecorded);
+  auto result = run_job(road, std::move(secrets), db_path, existing_id, name, source, progress, unrecorded);
   if (progress) {
     if (result)
       progress(DoneMessage{std::move(*result)});

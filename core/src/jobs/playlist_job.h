@@ -96,16 +96,7 @@ using JobMessage = std::variant<StepMessage, CreatedMessage, FailedMessage, Done
 // Called on the worker thread for each message; must not block.
 using JobProgress = std::function<void(JobMessage)>;
 
-// The whole job: returns the summary or the error sentence. A failed refresh also stores the sentence as
-// the playlist's last error, and so does a new playlist whose job failed after its row was made. Never
-// throws; every failure becomes a sentence, with the job's secrets masked.
-std::expected<JobSummary, std::string> refresh_playlist(const std::filesystem::path& db_path,
-                                                        std::optional<int64_t> existing_id, const std::string& name,
-                                                        const JobSource& source, const JobProgress& progress);
-
-// The job as the worker runs it: refresh_playlist, then exactly one FailedMessage or DoneMessage.
-void run_playlist_job(const std::filesystem::path& db_path, std::optional<int64_t> existing_id, const std::string& name,
-                      const JobSource& source, const JobProgress& progress);
+// The job itself runs on the road of its kind: refresh_playlist and run_playlist_job are in providers/update.h.
 
 // What a provider may make an update spend: the unpacked size of a playlist (the guide's cap), and how
 // long a list or a guide may send nothing before the update gives up on it. Tests lower them.
@@ -119,9 +110,6 @@ void set_job_limits_for_tests(const JobLimits& limits);
 std::string describe_load_error(const CoreError& error);
 // The error with each of `secrets` masked in the text that came from outside.
 CoreError masked_error(const CoreError& error, const std::vector<std::string>& secrets);
-// The texts of a source that no sentence may show: its passwords, its link's secret values, a portal's MAC
-// address and device record.
-std::vector<std::string> secrets_of(const JobSource& source);
 // Why an account's login failed, in the words an added account's first update uses.
 std::string account_login_refusal(const CoreError& error, const std::vector<std::string>& secrets);
 // Where a guide came from, for the sentence of a failure that names it.

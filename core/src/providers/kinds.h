@@ -1,13 +1,14 @@
 #pragma once
 
-// Each kind's entry, made in its own file of this folder and listed once by providers/table.cpp.
+// Each kind's entry, made in its own file of this folder; providers/table.cpp lists one for each row of the
+// kinds' list (db/playlists.h).
 
+#include "db/playlists.h"
 #include "providers/provider.h"
 
 namespace kr {
 
-Provider m3u_provider();
-Provider xtream_provider();
-Provider stalker_provider();
+template <PlaylistKind kind>
+Provider provider_entry();
 
 }  // namespace kr

@@ -1,5 +1,13 @@
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "http/url.h"
+#include "jobs/link_import.h"
 #include "jobs/link_parts.h"
+#include "jobs/update_road.h"
 #include "providers/kinds.h"
+#include "sync/keys.h"
 #include "xtream/links.h"
 
 namespace kr {
@@ -14,6 +22,14 @@ jobs::JobSource m3u_source(const Playlist& playlist, const std::optional<std::st
 std::optional<std::string> no_item(const Playlist&, const SecretOf&) { return std::nullopt; }
 
 std::optional<BackupCredentials> no_credentials(std::string_view) { return std::nullopt; }
+
+std::vector<std::string> link_secrets(const jobs::JobSource& source) {
+  const auto& m = std::get<jobs::M3uSource>(source);
+  std::vector<std::string> out;
+  if (m.password) jobs::add_secret(out, *m.password);
+  jobs::add_link_secrets(out, m.url);
+  return out;
+}
 
 // A plain link: its download, which the update makes, is sign-in's only check.
 SignInAnswer link_sign_in(const jobs::JobSource&) { return {true, {}}; }
@@ -34,9 +50,29 @@ std::expected<FormRequest, std::string> read_link_form(const FormTexts& texts) {
   return FormRequest{jobs::M3uSource{link, std::nullopt}, jobs::link_password(link)};
 }
 
+// A plain link's account is the link as fetched: its password stands in the place the library keeps.
+std::optional<std::string> link_identity(const Playlist& playlist, const SecretOf& secret) {
+  std::string url = playlist.url;
+  if (const auto password = secret(); password && !password->empty())
+    url = http::replace_link_passwords(playlist.url, http::kKeptPassword, http::percent_encode(*password));
+  const auto normal = sync::normalize_server_url(url);
+  if (!normal) return std::nullopt;
+  return "m3u\n" + *normal;
+}
+
+// A link's road: its playlist, read as it downloads.
+jobs::JobResult<jobs::JobSummary> link_update(jobs::JobRun& job, const jobs::JobSource& source) {
+  const auto& m = std::get<jobs::M3uSource>(source);
+  const jobs::M3uLink link = jobs::m3u_link(m.url, m.password);
+  auto rows = jobs::import_m3u_link(job, job.existing_id, link, PlaylistKind::M3U);
+  if (!rows) return jobs::failed(std::move(rows).error());
+  return jobs::finish_job(job, std::move(*rows), jobs::link_tail(link));
+}
+
 }  // namespace
 
-Provider m3u_provider() {
+template <>
+Provider provider_entry<PlaylistKind::M3U>() {
   return Provider{
       .kind = PlaylistKind::M3U,
       .form_kind = "m3u",
@@ -56,6 +92,10 @@ Provider m3u_provider() {
       .read_form = read_link_form,
       .named_by_link = true,
       .check_sign_in = link_sign_in,
+      .sync_identity = link_identity,
+      .takes = [](const jobs::JobSource& source) { return std::holds_alternative<jobs::M3uSource>(source); },
+      .secrets = link_secrets,
+      .update = link_update,
   };
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // The one seam between the program and a provider kind: what the update job, playback, the films pages, the
-// playlist editor, the backup and the reports ask of an Xtream account, a portal or an M3U link. Each kind
-// answers in its own file of this folder, and `providers/table.cpp` lists the kinds; a new kind is its own
-// folder beside xtream/, stalker/ and m3u/, its file here and its row in the table.
+// playlist editor, the backup, sync and the reports ask of an Xtream account, a portal or an M3U link. Each kind
+// answers in its own file of this folder, and `providers/table.cpp` makes an entry for each row of the kinds'
+// list (`KR_PLAYLIST_KINDS`, db/playlists.h); a new kind is its own folder beside xtream/, stalker/ and m3u/,
+// its file here and its row in that list (and its request in `jobs::JobSource`).
 
 #include <expected>
 #include <functional>
@@ -11,10 +12,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/playlists.h"
 #include "db/stream_ref.h"
 #include "jobs/playlist_job.h"
+#include "jobs/update_road.h"
 
 namespace kr {
 
@@ -85,6 +88,16 @@ struct Provider {
   bool named_by_link;
   // Worker thread: signing in with a request on the kind's road (`source` holds the kind's own source).
   SignInAnswer (*check_sign_in)(const jobs::JobSource& source);
+  // Sync: the text peers derive the playlist's account keys from, none when it takes no part. Every peer derives
+  // the same keys from it, so a kind's text never changes; `secret` is asked only when the text holds it.
+  std::optional<std::string> (*sync_identity)(const Playlist& playlist, const SecretOf& secret);
+  // Whether a request is of this kind's own source.
+  bool (*takes)(const jobs::JobSource& source);
+  // The texts of a request that no sentence may show: its passwords, its link's secret values, a portal's MAC
+  // address and device record.
+  std::vector<std::string> (*secrets)(const jobs::JobSource& source);
+  // The update job's road: from the provider to the rows the job's common tail lands (jobs/update_road.h).
+  jobs::UpdateRoad update;
 };
 
 // The entry of `kind`; every kind has one.

@@ -3,11 +3,15 @@
 
 #include "base/text.h"
 #include "http/http.h"
+#include "jobs/update_road.h"
 #include "providers/account_lines.h"
 #include "providers/kinds.h"
 #include "stalker/channels.h"
 #include "stalker/device.h"
+#include "stalker/links.h"
 #include "stalker/session.h"
+#include "stalker/vod.h"
+#include "sync/keys.h"
 
 namespace kr {
 namespace {
@@ -50,9 +54,23 @@ std::expected<FormRequest, std::string> read_portal_form(const FormTexts& texts)
   return FormRequest{jobs::StalkerSource{texts.address, mac, device}, device_to_json(device)};
 }
 
+std::vector<std::string> portal_secrets(const jobs::JobSource& source) {
+  const auto& s = std::get<jobs::StalkerSource>(source);
+  std::vector<std::string> out;
+  const std::string mac(trim(s.mac));
+  jobs::add_secret(out, mac);
+  jobs::add_secret(out, ascii_upper(mac));
+  jobs::add_secret(out, ascii_lower(mac));
+  jobs::add_secret(out, s.device.serial);
+  jobs::add_secret(out, s.device.device_id);
+  jobs::add_secret(out, s.device.device_id2);
+  jobs::add_secret(out, s.device.signature);
+  return out;
+}
+
 SignInAnswer portal_sign_in(const jobs::JobSource& source) {
   const auto& p = std::get<jobs::StalkerSource>(source);
-  const std::vector<std::string> secrets = jobs::secrets_of(source);
+  const std::vector<std::string> secrets = portal_secrets(source);
   auto session = stalker_connect(p.portal, p.mac, p.device);
   if (session && !*session) session = std::unexpected(CoreError::message("The portal gave no session"));
   if (!session) return {false, jobs::account_login_refusal(session.error(), secrets)};
@@ -61,9 +79,97 @@ SignInAnswer portal_sign_in(const jobs::JobSource& source) {
   return {true, http::mask_credentials(stalker_account_line(info), secrets)};
 }
 
+// A box is known by its portal and its MAC address; its device record stays out of it.
+std::optional<std::string> portal_identity(const Playlist& playlist, const SecretOf&) {
+  if (!playlist.username || is_blank(*playlist.username)) return std::nullopt;
+  const auto normal = sync::normalize_server_url(playlist.url);
+  if (!normal) return std::nullopt;
+  return "stalker\n" + *normal + "\n" + to_upper(trim(*playlist.username));
+}
+
+// ---- the update's road ----
+
+constexpr uint32_t kPortalGuideHours = 72;
+
+jobs::GuideOutcome portal_guide(jobs::JobRun& job, int64_t playlist_id, const jobs::StalkerSource& source,
+                                const std::vector<Channel>& channels, jobs::GuideWindow window) {
+  if (auto url = jobs::stored_guide_url(job, playlist_id)) return jobs::guide_from_url(job, playlist_id, *url, window);
+  auto session = stalker_connect(source.portal, source.mac, source.device);
+  if (!session) return job.describe(session.error());
+  auto text = stalker_epg_to_xmltv(**session, channels, kPortalGuideHours);
+  if (!text) return jobs::describe_guide_error(job.masked(text.error()), jobs::GuideSource::Portal);
+  return jobs::guide_from_text(job, playlist_id, *text, window);
+}
+
+// A portal's film and series lists are read once its channels are in.
+jobs::VodWarnings portal_vod_lists(jobs::JobRun& job, jobs::Rows& rows, const jobs::StalkerSource& src) {
+  const int64_t id = rows.playlist_id;
+  job.step("Loading films and series…");
+  // A list that did not load keeps what the playlist had rather than an empty one.
+  jobs::VodWarnings out;
+  std::optional<std::string>& film_warning = out.films;
+  std::optional<std::string>& series_warning = out.series;
+  auto session = stalker_connect(src.portal, src.mac, src.device);
+  if (session) {
+    auto films = stalker_vod_titles(
+        **session, id, [&](size_t n) { job.step("Loading films… " + std::to_string(n) + " so far"); }, &rows.cuts);
+    if (films)
+      rows.films = std::move(*films);
+    else
+      film_warning = "The film list did not load (" + job.short_text(films.error()) + ")";
+    auto series = stalker_series_titles(
+        **session, id, [&](size_t n) { job.step("Loading series… " + std::to_string(n) + " so far"); }, &rows.cuts);
+    if (series)
+      rows.series = std::move(*series);
+    else
+      series_warning = "The series list did not load (" + job.short_text(series.error()) + ")";
+  } else {
+    film_warning = "The film and series lists did not load (" + job.short_text(session.error()) + ")";
+    series_warning = film_warning;
+  }
+  rows.episodes.clear();
+  return out;
+}
+
+jobs::JobResult<jobs::JobSummary> portal_update(jobs::JobRun& job, const jobs::JobSource& source) {
+  const auto& src = std::get<jobs::StalkerSource>(source);
+  job.step("Connecting to the portal…");
+  auto session = stalker_connect(src.portal, src.mac, src.device);
+  if (!session) return jobs::failed(job.describe(session.error()));
+  if (auto info = stalker_account_info(**session); !info) return jobs::failed(job.describe(info.error()));
+
+  int64_t id = 0;
+  if (job.existing_id) {
+    id = *job.existing_id;
+  } else {
+    auto added = jobs::add_job_playlist(*job.db, job.name, PlaylistKind::Stalker, src.portal,
+                                        ascii_upper(std::string(trim(src.mac))));
+    if (!added) return jobs::failed(job.display(added.error()));
+    id = *added;
+    job.created(id, false);
+  }
+
+  job.step("Downloading the channel list…");
+  jobs::Rows rows;
+  auto channels = stalker_channels(**session, id, &rows.cuts);
+  if (!channels) return jobs::failed(job.describe(channels.error()));
+  rows.playlist_id = id;
+  rows.channels = std::move(*channels);
+  return jobs::finish_job(
+      job, std::move(rows),
+      jobs::RoadTail{
+          .vod_lists = [&src](jobs::JobRun& job, jobs::Rows& rows) { return portal_vod_lists(job, rows, src); },
+          .guide =
+              [&src](jobs::JobRun& job, const jobs::Rows& rows, jobs::GuideWindow window) {
+                return portal_guide(job, rows.playlist_id, src, rows.channels, window);
+              },
+      });
+}
+
 }  // namespace
 
-Provider stalker_provider() {
+template <>
+Provider provider_entry<PlaylistKind::Stalker>() {
   return Provider{
       .kind = PlaylistKind::Stalker,
       .form_kind = "stalker",
@@ -83,6 +189,10 @@ Provider stalker_provider() {
       .read_form = read_portal_form,
       .named_by_link = false,
       .check_sign_in = portal_sign_in,
+      .sync_identity = portal_identity,
+      .takes = [](const jobs::JobSource& source) { return std::holds_alternative<jobs::StalkerSource>(source); },
+      .secrets = portal_secrets,
+      .update = portal_update,
   };
 }
 

@@ -1,6 +1,5 @@
 #include <array>
 #include <utility>
-#include <variant>
 
 #include "providers/kinds.h"
 #include "providers/provider.h"
@@ -8,9 +7,11 @@
 namespace kr {
 namespace {
 
-// The one table of kinds.
-const std::array<Provider, 3>& table() {
-  static const std::array<Provider, 3> kinds{m3u_provider(), xtream_provider(), stalker_provider()};
+// An entry for each row of the kinds' list, in its order.
+const auto& table() {
+#define KR_PROVIDER_ENTRY(name, text) provider_entry<PlaylistKind::name>(),
+  static const std::array kinds{KR_PLAYLIST_KINDS(KR_PROVIDER_ENTRY)};
+#undef KR_PROVIDER_ENTRY
   return kinds;
 }
 
@@ -23,15 +24,15 @@ const Provider& provider(PlaylistKind kind) {
 }
 
 const Provider& provider_of(const jobs::JobSource& source) {
-  if (std::holds_alternative<jobs::XtreamSource>(source)) return provider(PlaylistKind::Xtream);
-  if (std::holds_alternative<jobs::StalkerSource>(source)) return provider(PlaylistKind::Stalker);
-  return provider(PlaylistKind::M3U);
+  for (const Provider& p : table())
+    if (p.takes(source)) return p;
+  return table().front();
 }
 
 const Provider& provider_of_form(std::string_view form_kind) {
   for (const Provider& p : table())
     if (p.form_kind == form_kind) return p;
-  return provider(PlaylistKind::M3U);
+  return table().front();
 }
 
 const Provider* provider_named(std::string_view kind_text) {

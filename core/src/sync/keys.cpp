@@ -66,29 +66,6 @@ std::optional<std::string> normalize_server_url(std::string_view address) {
   return out;
 }
 
-std::optional<std::string> account_identity(PlaylistKind kind, std::string_view url,
-                                            const std::optional<std::string>& username,
-                                            const std::optional<std::string>& password) {
-  const auto present = [](const std::optional<std::string>& v) { return v && !is_blank(*v); };
-  switch (kind) {
-    case PlaylistKind::M3U: {
-      const auto normal = normalize_server_url(url);
-      if (!normal) return std::nullopt;
-      return "m3u\n" + *normal;
-    }
-    case PlaylistKind::Xtream:
-      if (!present(username) || !present(password)) return std::nullopt;
-      return "xtream\n" + *username + "\n" + *password;
-    case PlaylistKind::Stalker: {
-      if (!present(username)) return std::nullopt;
-      const auto normal = normalize_server_url(url);
-      if (!normal) return std::nullopt;
-      return "stalker\n" + *normal + "\n" + to_upper(trim(*username));
-    }
-  }
-  return std::nullopt;
-}
-
 AccountKeys derive_account_keys(std::string_view identity) {
   const Bytes master = pbkdf2_sha256(as_bytes(identity), as_bytes(kKeySalt), kAccountRounds, 32);
   AccountKeys keys;

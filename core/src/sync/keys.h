@@ -1,6 +1,6 @@
 #pragma once
-// Account identities, the keys derived from them and the sealing of sync message bodies. Pure functions;
-// nothing here keeps a key.
+// The keys derived from account identities (each kind's entry in providers/ writes its own) and the sealing of sync
+// message bodies. Pure functions; nothing here keeps a key.
 
 #include <cstdint>
 #include <optional>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "crypto/crypto.h"
-#include "db/playlists.h"
 
 namespace kr::sync {
 
@@ -30,10 +29,6 @@ enum class Direction { Request, Reply };
 // The canonical form of a server address, so one account typed two ways is one account; none when the
 // address is not an http or https address with a host and a valid port.
 std::optional<std::string> normalize_server_url(std::string_view address);
-
-std::optional<std::string> account_identity(PlaylistKind kind, std::string_view url,
-                                            const std::optional<std::string>& username,
-                                            const std::optional<std::string>& password);
 
 // The slow step: 20,000 PBKDF2 rounds.
 AccountKeys derive_account_keys(std::string_view identity);

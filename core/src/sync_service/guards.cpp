@@ -7,7 +7,7 @@
 #include "base/clock.h"
 #include "base/text.h"
 #include "crypto/crypto.h"
-#include "http/url.h"
+#include "providers/provider.h"
 #include "sync_service/peers.h"
 
 namespace kr::sync {
@@ -15,13 +15,10 @@ namespace kr::sync {
 std::vector<SyncAccount> local_accounts(SyncService& service, const std::vector<Playlist>& playlists) {
   std::vector<SyncAccount> out;
   for (const Playlist& p : playlists) {
-    std::optional<std::string> password;
-    if (p.kind != PlaylistKind::Stalker && service.credentials) password = service.credentials(p.id);
-    // A plain link's account is the link as fetched: its password stands in the place the library keeps.
-    std::string url = p.url;
-    if (p.kind == PlaylistKind::M3U && password && !password->empty())
-      url = http::replace_link_passwords(p.url, http::kKeptPassword, http::percent_encode(*password));
-    const auto identity = account_identity(p.kind, url, p.username, password);
+    const auto identity = provider(p.kind).sync_identity(p, [&]() -> std::optional<std::string> {
+      if (!service.credentials) return std::nullopt;
+      return service.credentials(p.id);
+    });
     if (!identity) continue;
     const Bytes digest = sha256(as_bytes(*identity));
     std::optional<std::pair<std::string, Bytes>> cached;

@@ -21,6 +21,7 @@
 #include "db/vod.h"
 #include "epg/guide_import.h"
 #include "jobs/playlist_job.h"
+#include "providers/update.h"
 #include "support/db_fixture.h"
 #include "support/fake_xtream.h"
 #include "support/guide_table.h"
@@ -369,8 +370,8 @@ TEST_P(KilledListImport, AKilledFirstImportIsNeverStampedPartial) {
   for (const int after_ms : {150, 400, 700, 1000, 1400, 1900, 2500, 3200}) {
     kill_during(after_ms, [&](Db&) {
       for (;;) {
-        auto done = jobs::refresh_playlist(path, std::nullopt, "P",
-                                           jobs::XtreamSource{panel.base_url(), "user", "pass", std::nullopt}, {});
+        auto done = refresh_playlist(path, std::nullopt, "P",
+                                     jobs::XtreamSource{panel.base_url(), "user", "pass", std::nullopt}, {});
         if (!done) return false;
       }
     });
@@ -414,12 +415,12 @@ TEST_P(KilledListImport, AKilledRefreshLeavesEachListWhole) {
   panel.load_generated_catalogue(dir_.path() / "old", kOld.channels, kOld.films, kOld.series);
   const std::filesystem::path path = dir_.file("library.db");
   const jobs::XtreamSource source{panel.base_url(), "user", "pass", std::nullopt};
-  ASSERT_TRUE(jobs::refresh_playlist(path, std::nullopt, "P", source, {}));
+  ASSERT_TRUE(refresh_playlist(path, std::nullopt, "P", source, {}));
   panel.load_generated_catalogue(dir_.path() / "new", kNew.channels, kNew.films, kNew.series);
   for (const int after_ms : {100, 350, 700, 1100, 1600, 2200, 2900}) {
     kill_during(after_ms, [&](Db&) {
       for (;;) {
-        if (!jobs::refresh_playlist(path, 1, "P", source, {})) return false;
+        if (!refresh_playlist(path, 1, "P", source, {})) return false;
       }
     });
     if (HasFatalFailure()) return;
@@ -455,7 +456,7 @@ TEST_F(KilledImport, AFirstGuideKilledHalfWrittenIsResumedAtTheNextStart) {
   const pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    (void)jobs::refresh_playlist(path, std::nullopt, "P", source, {});
+    (void)refresh_playlist(path, std::nullopt, "P", source, {});
     _exit(4);
   }
   // Killed once the guide's new file holds rows, before it is shown.
@@ -481,7 +482,7 @@ TEST_F(KilledImport, AFirstGuideKilledHalfWrittenIsResumedAtTheNextStart) {
   EXPECT_EQ(*unfinished, std::vector<int64_t>{1});
   db_ = Db();
 
-  ASSERT_TRUE(jobs::refresh_playlist(path, 1, "P", source, {}));
+  ASSERT_TRUE(refresh_playlist(path, 1, "P", source, {}));
   reopened = open_database(path);
   ASSERT_OK(reopened);
   db_ = std::move(*reopened);

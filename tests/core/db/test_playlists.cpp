@@ -111,6 +111,28 @@ TEST_F(PlaylistStoreTest, KindTextsReadLeniently) {
   EXPECT_EQ(kinds, (std::vector{PlaylistKind::M3U, PlaylistKind::Stalker, PlaylistKind::M3U}));
 }
 
+// Libraries and backups name a playlist's kind by these texts.
+TEST_F(PlaylistStoreTest, EachKindIsStoredByItsText) {
+  const struct {
+    PlaylistKind kind;
+    const char* text;
+  } cases[] = {{PlaylistKind::M3U, "M3U"}, {PlaylistKind::Xtream, "XTREAM"}, {PlaylistKind::Stalker, "STALKER"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto id = add_playlist(db_, c.text, c.kind, "http://p.test", std::nullopt);
+    ASSERT_OK(id);
+    EXPECT_EQ(
+        query_int("SELECT COUNT(*) FROM playlists WHERE id = " + std::to_string(*id) + " AND kind = '" + c.text + "'"),
+        1);
+    EXPECT_EQ(playlist_kind_text(c.kind), c.text);
+    EXPECT_EQ(playlist_kind_from_text(c.text), c.kind);
+  }
+  auto all = list_playlists(db_);
+  ASSERT_OK(all);
+  ASSERT_EQ(all->size(), 3u);
+  for (size_t i = 0; i < all->size(); ++i) EXPECT_EQ((*all)[i].kind, cases[i].kind);
+}
+
 TEST_F(PlaylistStoreTest, EqualPositionsListById) {
   exec("INSERT INTO playlists(id, name, kind, url, position) VALUES (5, 'a', 'M3U', 'u', 0), (2, 'b', 'M3U', 'u', 0)");
   EXPECT_EQ(ids_in_order(db_), (std::vector<int64_t>{2, 5}));

@@ -39,6 +39,7 @@
 #include "epg/xml_reader.h"
 #include "http/http.h"
 #include "jobs/playlist_job.h"
+#include "providers/update.h"
 #include "stalker/channels.h"
 #include "stalker/session.h"
 #include "support/fake_stalker.h"
@@ -130,7 +131,7 @@ Kept longest_library_text(const std::filesystem::path& path) {
 Kept run_job(const jobs::JobSource& source, const std::function<void(Db&)>& check = {}) {
   test::TempDir dir;
   std::string last;
-  jobs::run_playlist_job(dir.file("library.db"), std::nullopt, "Mine", source, [&](jobs::JobMessage m) {
+  run_playlist_job(dir.file("library.db"), std::nullopt, "Mine", source, [&](jobs::JobMessage m) {
     if (const auto* done = std::get_if<jobs::DoneMessage>(&m)) last = "done: " + jobs::job_ready_text(done->summary);
     if (const auto* failed = std::get_if<jobs::FailedMessage>(&m)) last = "failed: " + failed->text;
   });

@@ -25,6 +25,7 @@
 #include "jobs/playlist_job.h"
 #include "m3u/diagnosis.h"
 #include "m3u/parser.h"
+#include "providers/update.h"
 #include "support/db_fixture.h"
 #include "support/fake_stalker.h"
 #include "support/fake_xtream.h"

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "providers/provider.h"
 #include "stalker/device.h"
@@ -35,12 +37,78 @@ TEST(Providers, EveryKindHasOneEntryThatAnswersEveryQuestion) {
     ASSERT_NE(p.backup_item, nullptr);
     ASSERT_NE(p.check_sign_in, nullptr);
     ASSERT_NE(p.read_form, nullptr);
+    ASSERT_NE(p.sync_identity, nullptr);
+    ASSERT_NE(p.takes, nullptr);
+    ASSERT_NE(p.secrets, nullptr);
+    ASSERT_NE(p.update, nullptr);
     // The editor opens the add form's tab of the kind.
     EXPECT_EQ(&provider_of_form(p.form_kind), &p);
   }
   for (PlaylistKind kind : {PlaylistKind::M3U, PlaylistKind::Xtream, PlaylistKind::Stalker})
     EXPECT_TRUE(seen.contains(kind));
   EXPECT_EQ(&provider_of_form("M3U"), &provider(PlaylistKind::M3U));
+}
+
+// The identity peers derive their keys from, as each kind writes it; a secret is asked only where it is written.
+TEST(Providers, EachKindWritesItsSyncIdentity) {
+  const struct {
+    PlaylistKind kind;
+    std::string url;
+    std::optional<std::string> username;
+    std::optional<std::string> secret;
+    std::optional<std::string> identity;
+  } cases[] = {
+      {PlaylistKind::M3U, "HTTP://Box:80/list/", std::nullopt, std::nullopt, "m3u\nhttp://box:80/list"},
+      {PlaylistKind::M3U, "http://box/l?password=***", std::nullopt, "a b", "m3u\nhttp://box:80/l?password=a%20b"},
+      {PlaylistKind::M3U, "box/list", std::nullopt, std::nullopt, std::nullopt},
+      {PlaylistKind::Xtream, "http://a", "user ", "pw", "xtream\nuser \npw"},
+      {PlaylistKind::Xtream, "http://a", "   ", "pw", std::nullopt},
+      {PlaylistKind::Xtream, "http://a", "user", std::nullopt, std::nullopt},
+      {PlaylistKind::Xtream, "http://a", "user", " ", std::nullopt},
+      {PlaylistKind::Stalker, "http://portal/c/", " 00:1a:79:ab:cd:ef ", "{\"sn\":\"1\"}",
+       "stalker\nhttp://portal:80/c\n00:1A:79:AB:CD:EF"},
+      {PlaylistKind::Stalker, "http://portal/c/", "  ", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    Playlist p = playlist_of(c.kind, c.username);
+    p.url = c.url;
+    bool asked = false;
+    EXPECT_EQ(provider(c.kind).sync_identity(p,
+                                             [&] {
+                                               asked = true;
+                                               return c.secret;
+                                             }),
+              c.identity);
+    if (c.kind == PlaylistKind::Stalker) {
+      EXPECT_FALSE(asked);
+    }
+  }
+}
+
+// The texts no sentence of a kind's update or sign-in may show.
+TEST(Providers, EachKindNamesTheSecretsOfItsRequest) {
+  Device device;
+  device.serial = "SN12345";
+  device.device_id = "DID6789";
+  const struct {
+    jobs::JobSource source;
+    std::vector<std::string> secrets;
+  } cases[] = {
+      {jobs::M3uSource{"http://h/l.m3u?username=anna&password=pw123", "saved"}, {"saved", "pw123"}},
+      {jobs::XtreamSource{"http://h", "anna", "pass1", "http://h/get.php?username=anna&password=fbpass1"},
+       {"pass1", "fbpass1"}},
+      {jobs::StalkerSource{"http://h/c/", " 00:1a:79:00:00:01 ", device},
+       {"00:1a:79:00:00:01", "00:1A:79:00:00:01", "SN12345", "DID6789"}},
+  };
+  for (const auto& c : cases) {
+    const Provider& kind = provider_of(c.source);
+    SCOPED_TRACE(std::string(kind.label));
+    EXPECT_TRUE(kind.takes(c.source));
+    const std::vector<std::string> secrets = kind.secrets(c.source);
+    for (const std::string& secret : c.secrets)
+      EXPECT_NE(std::find(secrets.begin(), secrets.end(), secret), secrets.end()) << secret;
+  }
 }
 
 // The references a kind's readers store take the road its entry names.

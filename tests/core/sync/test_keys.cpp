@@ -44,20 +44,9 @@ TEST(SyncKeys, NormalizesServerAddresses) {
   for (const auto& c : cases) EXPECT_EQ(normalize_server_url(c.in), c.out) << c.in;
 }
 
-TEST(SyncKeys, AccountIdentityPerKind) {
-  EXPECT_EQ(account_identity(PlaylistKind::M3U, "HTTP://Box:80/list/", std::nullopt, std::nullopt),
-            "m3u\nhttp://box:80/list");
-  EXPECT_EQ(account_identity(PlaylistKind::Xtream, "http://a", "user ", "pw"), "xtream\nuser \npw");
-  EXPECT_EQ(account_identity(PlaylistKind::Xtream, "http://a", "   ", "pw"), std::nullopt);
-  EXPECT_EQ(account_identity(PlaylistKind::Xtream, "http://a", "user", std::nullopt), std::nullopt);
-  EXPECT_EQ(account_identity(PlaylistKind::Stalker, "http://portal/c/", " 00:1a:79:ab:cd:ef ", std::nullopt),
-            "stalker\nhttp://portal:80/c\n00:1A:79:AB:CD:EF");
-  EXPECT_EQ(account_identity(PlaylistKind::Stalker, "http://portal/c/", "  ", std::nullopt), std::nullopt);
-}
-
 TEST(SyncKeys, SameAccountTypedTwoWaysGivesOneIdAndKey) {
-  const auto a = derive_account_keys(*account_identity(PlaylistKind::M3U, "HTTP://u:p@Box:80/x//#f", {}, {}));
-  const auto b = derive_account_keys(*account_identity(PlaylistKind::M3U, "http://box/x", {}, {}));
+  const auto a = derive_account_keys("m3u\n" + *normalize_server_url("HTTP://u:p@Box:80/x//#f"));
+  const auto b = derive_account_keys("m3u\n" + *normalize_server_url("http://box/x"));
   EXPECT_EQ(a.account_id, b.account_id);
   EXPECT_EQ(a.account_key, b.account_key);
   EXPECT_EQ(a.account_id.size(), 24u);

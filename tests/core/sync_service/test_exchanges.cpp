@@ -57,6 +57,49 @@ TEST(LocalAccounts, APlainLinksKeptPasswordIsPutBackForItsAccount) {
   EXPECT_NE(accounts[2].account_id, accounts[1].account_id);
 }
 
+// Peers derive their keys from each kind's identity text: it stays byte for byte what it is, and each kind asks
+// the credential store for what its identity holds only (a portal's device record never).
+TEST(LocalAccounts, EachKindIsKnownToPeersByItsIdentityText) {
+  SyncService service;
+  service.credentials = [](int64_t id) -> std::optional<std::string> {
+    if (id == 4) return std::nullopt;
+    return id == 1 ? "p w" : "secret";
+  };
+  const auto playlist = [](int64_t id, PlaylistKind kind, std::string url, std::optional<std::string> username) {
+    Playlist p;
+    p.id = id;
+    p.kind = kind;
+    p.url = std::move(url);
+    p.username = std::move(username);
+    return p;
+  };
+  const struct {
+    Playlist playlist;
+    std::optional<std::string> identity;  // none: the playlist takes no part
+  } cases[] = {
+      {playlist(1, PlaylistKind::M3U, "http://P.test/list.m3u?username=u&password=***", std::nullopt),
+       "m3u\nhttp://p.test:80/list.m3u?username=u&password=p%20w"},
+      {playlist(2, PlaylistKind::M3U, "http://Box/list/", std::nullopt), "m3u\nhttp://box:80/list"},
+      {playlist(3, PlaylistKind::Xtream, "http://panel.test:8080", "anna "), "xtream\nanna \nsecret"},
+      {playlist(4, PlaylistKind::Xtream, "http://panel.test:8080", "anna"), std::nullopt},
+      {playlist(5, PlaylistKind::Xtream, "http://panel.test:8080", std::nullopt), std::nullopt},
+      {playlist(6, PlaylistKind::Stalker, "http://Portal.test/c/", " 00:1a:79:ab:cd:ef "),
+       "stalker\nhttp://portal.test:80/c\n00:1A:79:AB:CD:EF"},
+      {playlist(7, PlaylistKind::Stalker, "http://portal.test/c/", std::nullopt), std::nullopt},
+      {playlist(8, PlaylistKind::M3U, "/home/anna/list.m3u", std::nullopt), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.playlist.url);
+    const auto accounts = local_accounts(service, {c.playlist});
+    ASSERT_EQ(accounts.size(), c.identity ? 1u : 0u);
+    if (!c.identity) continue;
+    EXPECT_EQ(accounts[0].playlist_id, c.playlist.id);
+    const AccountKeys keys = derive_account_keys(*c.identity);
+    EXPECT_EQ(accounts[0].account_id, keys.account_id);
+    EXPECT_EQ(accounts[0].account_key, keys.account_key);
+  }
+}
+
 TEST_F(ExchangeTest, FirstExchangeCopiesEachSidesListsToTheOther) {
   a_.exec("INSERT INTO favorites VALUES (1, 'CHANNEL', '1:news', 0, 100)");
   a_.exec("INSERT INTO watch_later VALUES (1, '1:news', 500, 600, 'Show', 'News', NULL, NULL, 300)");

@@ -1,11 +1,11 @@
-#include "jobs/xtream_lists.h"
+#include "providers/xtream_lists.h"
 
 #include <utility>
 
 #include "xtream/lists.h"
 #include "xtream/live.h"
 
-namespace kr::jobs {
+namespace kr {
 
 #define KR_ELLIPSIS "\xE2\x80\xA6"
 
@@ -45,4 +45,4 @@ Result<XtreamListsRead> store_xtream_lists(M3uStore& store, const xtream::Xtream
   return read;
 }
 
-}  // namespace kr::jobs
+}  // namespace kr

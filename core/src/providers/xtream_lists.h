@@ -11,7 +11,7 @@
 #include "m3u/store.h"
 #include "xtream/client.h"
 
-namespace kr::jobs {
+namespace kr {
 
 // How each list's download ended. The film and series lists are read only after a channel list
 // that loaded.
@@ -29,4 +29,4 @@ struct XtreamListsRead {
 Result<XtreamListsRead> store_xtream_lists(M3uStore& store, const xtream::XtreamClient& client,
                                            const std::function<Status()>& channels_in, const M3uProgress& progress);
 
-}  // namespace kr::jobs
+}  // namespace kr
