@@ -2,9 +2,15 @@
 
 // Each kind's entry, made in its own file of this folder and listed once by providers/table.cpp.
 
+#include <string_view>
+
 #include "providers/provider.h"
 
 namespace kr {
+
+// The add form's note under the fields of a kind that signs in with what the credential store keeps.
+inline constexpr std::string_view kLoginKeptNote =
+    "Your login is stored securely on this computer and only ever sent to your provider.";
 
 Provider m3u_provider();
 Provider xtream_provider();

@@ -56,6 +56,9 @@ Provider m3u_provider() {
       .read_form = read_link_form,
       .named_by_link = true,
       .check_sign_in = link_sign_in,
+      .form_label = "M3U link",
+      .form_fields = "M3uFields",
+      .form_note = kLoginKeptNote,
   };
 }
 

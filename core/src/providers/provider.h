@@ -85,6 +85,11 @@ struct Provider {
   bool named_by_link;
   // Worker thread: signing in with a request on the kind's road (`source` holds the kind's own source).
   SignInAnswer (*check_sign_in)(const jobs::JobSource& source);
+  // The add form's tab of the kind, the QML component of its fields (ui/components/<form_fields>.qml,
+  // which submits `form_kind`), and the note under them.
+  std::string_view form_label;
+  std::string_view form_fields;
+  std::string_view form_note;
 };
 
 // The entry of `kind`; every kind has one.
@@ -97,7 +102,7 @@ const Provider& provider_of_form(std::string_view form_kind);
 const Provider* provider_named(std::string_view kind_text);
 // A backup's sealed item read back by the kind whose form it has; nothing when it has none.
 BackupCredentials read_backup_item(std::string_view item);
-// Every kind, in the table's order.
+// Every kind, in the table's order: the add form's tabs are in it.
 std::span<const Provider> providers();
 
 }  // namespace kr

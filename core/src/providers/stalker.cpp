@@ -83,6 +83,11 @@ Provider stalker_provider() {
       .read_form = read_portal_form,
       .named_by_link = false,
       .check_sign_in = portal_sign_in,
+      .form_label = "Stalker portal",
+      .form_fields = "StalkerFields",
+      .form_note =
+          "The portal recognises this computer by the MAC address your provider registered. "
+          "Device details are stored securely on this computer.",
   };
 }
 

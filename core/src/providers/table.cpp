@@ -8,9 +8,9 @@
 namespace kr {
 namespace {
 
-// The one table of kinds.
+// The one table of kinds, in the order of the add form's tabs.
 const std::array<Provider, 3>& table() {
-  static const std::array<Provider, 3> kinds{m3u_provider(), xtream_provider(), stalker_provider()};
+  static const std::array<Provider, 3> kinds{xtream_provider(), m3u_provider(), stalker_provider()};
   return kinds;
 }
 
@@ -19,7 +19,7 @@ const std::array<Provider, 3>& table() {
 const Provider& provider(PlaylistKind kind) {
   for (const Provider& p : table())
     if (p.kind == kind) return p;
-  return table().front();
+  return provider(PlaylistKind::M3U);
 }
 
 const Provider& provider_of(const jobs::JobSource& source) {

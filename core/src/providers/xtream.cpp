@@ -69,6 +69,9 @@ Provider xtream_provider() {
       .read_form = read_account_form,
       .named_by_link = false,
       .check_sign_in = account_sign_in,
+      .form_label = "Xtream Codes",
+      .form_fields = "XtreamFields",
+      .form_note = kLoginKeptNote,
   };
 }
 

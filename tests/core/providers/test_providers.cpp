@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "providers/provider.h"
 #include "stalker/device.h"
@@ -37,7 +38,12 @@ TEST(Providers, EveryKindHasOneEntryThatAnswersEveryQuestion) {
     ASSERT_NE(p.read_form, nullptr);
     // The editor opens the add form's tab of the kind.
     EXPECT_EQ(&provider_of_form(p.form_kind), &p);
+    for (std::string_view text : {p.form_label, p.form_fields, p.form_note}) EXPECT_FALSE(text.empty());
   }
+  // The add form's tabs, in the table's order.
+  std::vector<std::string_view> tabs;
+  for (const Provider& p : providers()) tabs.push_back(p.form_label);
+  EXPECT_EQ(tabs, (std::vector<std::string_view>{"Xtream Codes", "M3U link", "Stalker portal"}));
   for (PlaylistKind kind : {PlaylistKind::M3U, PlaylistKind::Xtream, PlaylistKind::Stalker})
     EXPECT_TRUE(seen.contains(kind));
   EXPECT_EQ(&provider_of_form("M3U"), &provider(PlaylistKind::M3U));
