@@ -29,7 +29,6 @@
 #include "spine/secrets_ui.h"
 #include "spine/setting_saved.h"
 #include "spine/worker_slots.h"
-#include "stalker/channels.h"
 #include "window_screen.h"
 #include "xtream/client.h"
 #include "xtream/links.h"
@@ -304,13 +303,8 @@ void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, c
     window.set_playlist_account_text(to_qstring(kind.checking));
     start_account_worker(window, state, playlist.id, "portal device check",
                          [reach = std::move(**reach), handback = main_handback()]() mutable {
-                           auto session = reach_portal(reach, handback);
-                           const std::vector<std::string> secrets{reach.mac};
-                           if (!session)
-                             return http::mask_credentials(
-                                 stalker_account_line(std::unexpected(std::move(session.error()))), secrets);
-                           return http::mask_credentials(stalker_account_line(stalker_account_info(**session)),
-                                                         portal_secrets(**session));
+                           const Result<ProviderSessionPtr> session = reach_portal(reach, handback);
+                           return provider(reach.kind).session->account_line(session, reach);
                          });
     return;
   }

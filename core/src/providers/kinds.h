@@ -2,7 +2,9 @@
 
 // Each kind's entry, made in its own file of this folder and listed once by providers/table.cpp.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "providers/provider.h"
 
@@ -11,6 +13,9 @@ namespace kr {
 // The add form's note under the fields of a kind that signs in with what the credential store keeps.
 inline constexpr std::string_view kLoginKeptNote =
     "Your login is stored securely on this computer and only ever sent to your provider.";
+
+// The update's texts of a kind whose requests hold no word to hide beyond the credentials of links.
+inline std::vector<std::string> no_masked_words(const jobs::JobSource&) { return {}; }
 
 Provider m3u_provider();
 Provider xtream_provider();

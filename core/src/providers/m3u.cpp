@@ -34,6 +34,24 @@ std::expected<FormRequest, std::string> read_link_form(const FormTexts& texts) {
   return FormRequest{jobs::M3uSource{link, std::nullopt}, jobs::link_password(link)};
 }
 
+// A link's channels and films are their own addresses.
+std::optional<std::string> link_stream_address(const StreamRef& ref, const Playlist&,
+                                               const std::optional<std::string>&) {
+  return ref.text();
+}
+
+// A link's series come with their episodes.
+Result<std::vector<Episode>> no_series_episodes(ProviderReach&, const std::string&, TextCuts*) {
+  return std::unexpected(CoreError::message("A playlist link lists no episodes of its own"));
+}
+
+bool never_reached(const ProviderReach&) { return false; }
+
+// The form took a plain link's password as its secret.
+KeptSignIn link_kept(const FormRequest& request, const Provider&) {
+  return {std::nullopt, jobs::strip_link_password(std::get<jobs::M3uSource>(request.source).url), request.secret};
+}
+
 }  // namespace
 
 Provider m3u_provider() {
@@ -59,6 +77,12 @@ Provider m3u_provider() {
       .form_label = "M3U link",
       .form_fields = "M3uFields",
       .form_note = kLoginKeptNote,
+      .stream_address = link_stream_address,
+      .session = nullptr,
+      .series_episodes = no_series_episodes,
+      .reachable = never_reached,
+      .kept_sign_in = link_kept,
+      .masked_words = no_masked_words,
   };
 }
 

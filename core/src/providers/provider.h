@@ -5,16 +5,22 @@
 // answers in its own file of this folder, and `providers/table.cpp` lists the kinds; a new kind is its own
 // folder beside xtream/, stalker/ and m3u/, its file here and its row in the table.
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/error.h"
+#include "base/field_caps.h"
 #include "db/playlists.h"
 #include "db/stream_ref.h"
+#include "db/vod.h"
 #include "jobs/playlist_job.h"
+#include "providers/reach.h"
 
 namespace kr {
 
@@ -55,6 +61,27 @@ struct FormRequest {
   std::optional<std::string> secret;
 };
 
+// What a kind whose road asks its provider (`StreamRoad::Portal`) answers through its session, on a worker.
+// A sentence comes back for the user; it shows none of the session's secrets.
+struct SessionCalls {
+  // A new session with the playlist's provider.
+  Result<ProviderSessionPtr> (*connect)(const ProviderReach& reach);
+  // The address the provider gives for one of the kind's references.
+  std::expected<std::string, std::string> (*stream_link)(ProviderSession& session, const StreamRef& ref);
+  // The address of the programme of `channel_id` from `start` (Unix seconds, the playlist's offset applied).
+  std::expected<std::string, std::string> (*archive_link)(ProviderSession& session, const std::string& channel_id,
+                                                          int64_t start);
+  // The editor's line on how the box stands with the provider, or why it could not be reached.
+  std::string (*account_line)(const Result<ProviderSessionPtr>& session, const ProviderReach& reach);
+};
+
+// What signing in again from the playlist editor keeps: the library's part and the credential store's.
+struct KeptSignIn {
+  std::optional<std::string> username;  // an account's user name, a box's MAC address
+  std::optional<std::string> url;       // a link, without its password in the clear
+  std::optional<std::string> secret;    // a password, a device record
+};
+
 struct Provider {
   PlaylistKind kind;
   std::string_view form_kind;    // the add form's id of the kind
@@ -90,12 +117,32 @@ struct Provider {
   std::string_view form_label;
   std::string_view form_fields;
   std::string_view form_note;
+  // UI thread, waiting for nothing: the address of one of the kind's references, built from its playlist and
+  // the playlist's secret; none when the secret is missing, or when the provider gives it (`road` Portal).
+  std::optional<std::string> (*stream_address)(const StreamRef& ref, const Playlist& playlist,
+                                               const std::optional<std::string>& secret);
+  // The calls through the kind's session; none for a kind that makes no session.
+  const SessionCalls* session;
+  // Worker thread: a series' episodes as the provider lists them, connecting `reach.session` first when the
+  // kind has one to make; an error for a kind that lists none (an M3U link's are in the library).
+  // Episodes and seasons past their caps are counted in `cuts`.
+  Result<std::vector<Episode>> (*series_episodes)(ProviderReach& reach, const std::string& series_key, TextCuts* cuts);
+  // Whether the provider can be asked with what `reach` holds: an account needs its password, a portal a
+  // session or its box's MAC address; a link is never asked.
+  bool (*reachable)(const ProviderReach& reach);
+  // The editor's sign-in again of a playlist of kind `edited`, with a request on this kind's road.
+  KeptSignIn (*kept_sign_in)(const FormRequest& request, const Provider& edited);
+  // What an update's texts must not show besides the credentials of links (a box's MAC address, which
+  // cannot be mistaken for a word of a sentence; a password could be, so it is kept out at the source).
+  std::vector<std::string> (*masked_words)(const jobs::JobSource& source);
 };
 
 // The entry of `kind`; every kind has one.
 const Provider& provider(PlaylistKind kind);
 // The kind whose road a request takes: an account link typed as an M3U link signs in as an account.
 const Provider& provider_of(const jobs::JobSource& source);
+// The kind whose references take the road `ref` takes: an address plays as an M3U link's.
+const Provider& provider_of(const StreamRef& ref);
 // The kind whose add form id is `form_kind`; an id no kind has reads as an M3U link.
 const Provider& provider_of_form(std::string_view form_kind);
 // The kind a backup or the library names by its stored text exactly; none for a kind this program does not know.

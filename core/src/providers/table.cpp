@@ -28,6 +28,12 @@ const Provider& provider_of(const jobs::JobSource& source) {
   return provider(PlaylistKind::M3U);
 }
 
+const Provider& provider_of(const StreamRef& ref) {
+  for (const Provider& p : table())
+    if (p.road == ref.road()) return p;
+  return provider(PlaylistKind::M3U);
+}
+
 const Provider& provider_of_form(std::string_view form_kind) {
   for (const Provider& p : table())
     if (p.form_kind == form_kind) return p;

@@ -3,8 +3,10 @@
 
 #include "http/http.h"
 #include "providers/account_lines.h"
+#include "providers/films.h"
 #include "providers/kinds.h"
 #include "xtream/client.h"
+#include "xtream/links.h"
 
 namespace kr {
 namespace {
@@ -47,6 +49,29 @@ SignInAnswer account_sign_in(const jobs::JobSource& source) {
   return {false, jobs::account_login_refusal(login.error(), secrets)};
 }
 
+std::optional<std::string> account_stream_address(const StreamRef& ref, const Playlist& playlist,
+                                                  const std::optional<std::string>& secret) {
+  std::optional<xtream::XtreamAccountRef> account;
+  if (secret) account = xtream::XtreamAccountRef{playlist.url, playlist.username.value_or(""), *secret};
+  return xtream::resolve_xtream_ref(ref.text(), account);
+}
+
+Result<std::vector<Episode>> account_episodes(ProviderReach& reach, const std::string& series_key, TextCuts* cuts) {
+  if (reach.username.empty() || !reach.secret)
+    return std::unexpected(CoreError::message("The password for this playlist is missing"));
+  return account_series_episodes(XtreamAccount{reach.address, reach.username, *reach.secret}, reach.playlist_id,
+                                 series_key, cuts);
+}
+
+bool account_reachable(const ProviderReach& reach) { return reach.secret.has_value(); }
+
+KeptSignIn account_kept(const FormRequest& request, const Provider& edited) {
+  const auto& x = std::get<jobs::XtreamSource>(request.source);
+  // An account link typed for an M3U playlist stays an M3U link: its channels keep their keys.
+  if (edited.secret == SecretKind::LinkPassword) return {std::nullopt, x.fallback_link, x.password};
+  return {x.username, std::nullopt, x.password};
+}
+
 }  // namespace
 
 Provider xtream_provider() {
@@ -72,6 +97,12 @@ Provider xtream_provider() {
       .form_label = "Xtream Codes",
       .form_fields = "XtreamFields",
       .form_note = kLoginKeptNote,
+      .stream_address = account_stream_address,
+      .session = nullptr,
+      .series_episodes = account_episodes,
+      .reachable = account_reachable,
+      .kept_sign_in = account_kept,
+      .masked_words = no_masked_words,
   };
 }
 
