@@ -15,7 +15,8 @@ QVariantList playlist_kind_rows() {
     rows.append(QVariantMap{{"kind", text(p.form_kind)},
                             {"label", text(p.form_label)},
                             {"fields", text(p.form_fields)},
-                            {"note", text(p.form_note)}});
+                            {"note", text(p.form_note)},
+                            {"sign_in_again", text(p.sign_in_again)}});
   return rows;
 }
 

@@ -10,7 +10,8 @@
 namespace kr {
 
 // Each row: `kind` (the form's id of the kind, which its fields submit), `label` (its tab), `fields` (the
-// component of its fields) and `note` (the line under them).
+// component of its fields), `note` (the line under them) and `sign_in_again` (the playlist editor's block
+// that takes its secret again).
 QVariantList playlist_kind_rows();
 
 struct PlaylistKinds {

@@ -17,6 +17,9 @@ inline constexpr std::string_view kLoginKeptNote =
 // The update's texts of a kind whose requests hold no word to hide beyond the credentials of links.
 inline std::vector<std::string> no_masked_words(const jobs::JobSource&) { return {}; }
 
+// The editor's check of a kind that always signs in with the credential store's secret.
+inline bool always_asks_secret(const Playlist&) { return true; }
+
 Provider m3u_provider();
 Provider xtream_provider();
 Provider stalker_provider();

@@ -20,6 +20,7 @@
 #include "db/stream_ref.h"
 #include "db/vod.h"
 #include "jobs/playlist_job.h"
+#include "providers/account_lines.h"
 #include "providers/reach.h"
 
 namespace kr {
@@ -117,6 +118,8 @@ struct Provider {
   std::string_view form_label;
   std::string_view form_fields;
   std::string_view form_note;
+  // The playlist editor's block that takes the kind's secret again (ui/screens/settings/<sign_in_again>.qml).
+  std::string_view sign_in_again;
   // UI thread, waiting for nothing: the address of one of the kind's references, built from its playlist and
   // the playlist's secret; none when the secret is missing, or when the provider gives it (`road` Portal).
   std::optional<std::string> (*stream_address)(const StreamRef& ref, const Playlist& playlist,
@@ -135,6 +138,10 @@ struct Provider {
   // What an update's texts must not show besides the credentials of links (a box's MAC address, which
   // cannot be mistaken for a word of a sentence; a password could be, so it is kept out at the source).
   std::vector<std::string> (*masked_words)(const jobs::JobSource& source);
+  // The playlist editor's check of a kind without a session: whether it needs the credential store's secret,
+  // and the account it signs in to with it; none when there is no account to check (a plain link).
+  bool (*check_asks_secret)(const Playlist& playlist);
+  std::optional<AccountCheck> (*account_to_check)(const Playlist& playlist, const std::optional<std::string>& secret);
 };
 
 // The entry of `kind`; every kind has one.

@@ -149,6 +149,9 @@ std::vector<std::string> mac_words(const jobs::JobSource& source) {
   return {mac, ascii_lower(mac)};
 }
 
+// The box is checked through its session.
+std::optional<AccountCheck> no_account(const Playlist&, const std::optional<std::string>&) { return std::nullopt; }
+
 }  // namespace
 
 Provider stalker_provider() {
@@ -176,12 +179,15 @@ Provider stalker_provider() {
       .form_note =
           "The portal recognises this computer by the MAC address your provider registered. "
           "Device details are stored securely on this computer.",
+      .sign_in_again = "PortalSignInAgain",
       .stream_address = no_stream_address,
       .session = &kPortalCalls,
       .series_episodes = portal_series_episodes,
       .reachable = portal_reachable,
       .kept_sign_in = portal_kept,
       .masked_words = mac_words,
+      .check_asks_secret = always_asks_secret,
+      .account_to_check = no_account,
   };
 }
 

@@ -72,6 +72,11 @@ KeptSignIn account_kept(const FormRequest& request, const Provider& edited) {
   return {x.username, std::nullopt, x.password};
 }
 
+std::optional<AccountCheck> account_of_playlist(const Playlist& playlist, const std::optional<std::string>& secret) {
+  if (!playlist.username || playlist.username->empty() || !secret || secret->empty()) return std::nullopt;
+  return AccountCheck{playlist.url, *playlist.username, *secret};
+}
+
 }  // namespace
 
 Provider xtream_provider() {
@@ -97,12 +102,15 @@ Provider xtream_provider() {
       .form_label = "Xtream Codes",
       .form_fields = "XtreamFields",
       .form_note = kLoginKeptNote,
+      .sign_in_again = "AccountSignInAgain",
       .stream_address = account_stream_address,
       .session = nullptr,
       .series_episodes = account_episodes,
       .reachable = account_reachable,
       .kept_sign_in = account_kept,
       .masked_words = no_masked_words,
+      .check_asks_secret = always_asks_secret,
+      .account_to_check = account_of_playlist,
   };
 }
 

@@ -38,9 +38,11 @@ TEST(Providers, EveryKindHasOneEntryThatAnswersEveryQuestion) {
     ASSERT_NE(p.read_form, nullptr);
     // The editor opens the add form's tab of the kind.
     EXPECT_EQ(&provider_of_form(p.form_kind), &p);
-    for (std::string_view text : {p.form_label, p.form_fields, p.form_note}) EXPECT_FALSE(text.empty());
+    for (std::string_view text : {p.form_label, p.form_fields, p.form_note, p.sign_in_again})
+      EXPECT_FALSE(text.empty());
     for (const void* call : {(const void*)p.stream_address, (const void*)p.series_episodes, (const void*)p.reachable,
-                             (const void*)p.kept_sign_in, (const void*)p.masked_words})
+                             (const void*)p.kept_sign_in, (const void*)p.masked_words, (const void*)p.check_asks_secret,
+                             (const void*)p.account_to_check})
       EXPECT_NE(call, nullptr);
     // A kind asks through a session exactly when its references are asked of its provider.
     EXPECT_EQ(p.session != nullptr, p.road == StreamRoad::Portal);
@@ -93,6 +95,44 @@ TEST(Providers, AReferencesAddressIsBuiltByItsKind) {
     const StreamRef ref = StreamRef::read(c.ref);
     EXPECT_EQ(provider_of(ref).stream_address(ref, account, c.secret), c.address);
   }
+}
+
+// The editor checks an account, or the account an account link names; a plain link and a box have none.
+TEST(Providers, TheEditorChecksTheAccountItsKindSignsInTo) {
+  Playlist account = playlist_of(PlaylistKind::Xtream, "ann");
+  account.url = "http://panel.test:8080";
+  Playlist link = playlist_of(PlaylistKind::M3U, std::nullopt);
+  link.url = "http://provider.test:8080/get.php?username=u&type=m3u_plus";  // kept without its password
+  Playlist plain = playlist_of(PlaylistKind::M3U, std::nullopt);
+  plain.url = "http://cdn.test/list.m3u";
+  const Playlist box = playlist_of(PlaylistKind::Stalker, "00:1A:79:00:00:01");
+  const struct {
+    const Playlist* playlist;
+    std::optional<std::string> secret;
+    std::optional<std::string> server;  // of the account checked
+    std::string password;
+  } cases[] = {
+      {&account, "pw", "http://panel.test:8080", "pw"},
+      {&account, std::nullopt, std::nullopt, ""},
+      {&account, "", std::nullopt, ""},
+      {&link, "pw", "http://provider.test:8080", "pw"},
+      {&plain, "pw", std::nullopt, ""},
+      {&box, "{}", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.playlist->url + " " + c.secret.value_or("-"));
+    const auto check = provider(c.playlist->kind).account_to_check(*c.playlist, c.secret);
+    ASSERT_EQ(check.has_value(), c.server.has_value());
+    if (!check) continue;
+    EXPECT_EQ(check->server, *c.server);
+    EXPECT_EQ(check->password, c.password);
+  }
+  // An account link that still holds its password needs nothing of the credential store.
+  Playlist whole = link;
+  whole.url = "http://provider.test:8080/get.php?username=u&password=p";
+  EXPECT_FALSE(provider(PlaylistKind::M3U).check_asks_secret(whole));
+  EXPECT_TRUE(provider(PlaylistKind::M3U).check_asks_secret(plain));
+  EXPECT_TRUE(provider(PlaylistKind::Xtream).check_asks_secret(account));
 }
 
 // Signing in again from the editor keeps the user name, the link and the secret where the edited kind keeps them.
