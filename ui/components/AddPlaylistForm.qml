@@ -1,9 +1,9 @@
 import QtQuick
 import Korvante
 
-// The one add-playlist form of the sign-in screen and the settings' add panel: three kind tabs, the
-// optional name, the chosen kind's block and a note on how the details are kept. It checks nothing:
-// `submitted` carries the kind, the name and the four field texts exactly as typed. Each kind keeps its
+// The one add-playlist form of the sign-in screen and the settings' add panel: a tab per kind of the
+// providers table, the optional name, the chosen kind's block (its own fields component) and a note on how
+// the details are kept. It checks nothing: `submitted` carries the kind, the name and the four field texts exactly as typed. Each kind keeps its
 // own block with its texts, made when the kind is first chosen; the name is shared. `said_kind` is the kind
 // last submitted, which the window's sentence answers: shown with that kind only (`sentence_is_this_kinds`).
 Item {
@@ -22,15 +22,16 @@ Item {
     property string said_kind
     readonly property bool sentence_is_this_kinds: said_kind === "" || said_kind === kind
 
-    readonly property real tabs_width: tab_xtream.width + tab_m3u.width + tab_stalker.width + 16
-    readonly property Loader chosen_loader: kind === "xtream" ? xtream_loader
-                                            : (kind === "m3u" ? m3u_loader : (kind === "stalker" ? stalker_loader : null))
+    // The kinds' rows of the providers table, in the tabs' order (see PlaylistKinds).
+    property var kinds: MainWindow.playlist_kinds.rows
+    readonly property real tabs_width: tab_row.implicitWidth
+    readonly property Loader chosen_loader: d.block_of(kind)
     readonly property Item block: chosen_loader ? chosen_loader.item : null
     readonly property real name_bottom: name_loader.active ? name_loader.y + name_loader.height : tabs.height
     readonly property real block_bottom: block ? chosen_loader.y + chosen_loader.height : name_bottom
 
     onSubmitted: submitted_kind => form.said_kind = submitted_kind
-    onKindChanged: made.note(kind)
+    onKindChanged: d.note(kind)
 
     implicitWidth: tabs_width
     implicitHeight: note.y + note.height
@@ -38,12 +39,13 @@ Item {
 
     // The first field after the kind tabs has the keys when the form shows.
     function take_keys() {
-        const first = tab_stalker.nextItemInFocusChain(true);
-        if (first && first !== tab_xtream)
+        const last = d.tabs[d.tabs.length - 1];
+        const first = last ? last.nextItemInFocusChain(true) : null;
+        if (first && first !== d.tabs[0])
             first.forceActiveFocus();
     }
     Component.onCompleted: {
-        made.note(kind);
+        d.note(kind);
         if (visible)
             Qt.callLater(form.take_keys);
     }
@@ -63,31 +65,24 @@ Item {
         height: 38
         Accessible.ignored: true
 
-        PlaylistKindTab {
-            id: tab_xtream
-            objectName: "tab_xtream"
-            kind_id: "xtream"
-            label: "Xtream Codes"
-            form_kind: form.kind
-            onClicked: form.kind = kind_id
-        }
-        PlaylistKindTab {
-            id: tab_m3u
-            objectName: "tab_m3u"
-            x: tab_xtream.width + 8
-            kind_id: "m3u"
-            label: "M3U link"
-            form_kind: form.kind
-            onClicked: form.kind = kind_id
-        }
-        PlaylistKindTab {
-            id: tab_stalker
-            objectName: "tab_stalker"
-            x: tab_m3u.x + tab_m3u.width + 8
-            kind_id: "stalker"
-            label: "Stalker portal"
-            form_kind: form.kind
-            onClicked: form.kind = kind_id
+        Row {
+            id: tab_row
+            spacing: 8
+            Accessible.ignored: true
+
+            Repeater {
+                id: tab_repeater
+                model: form.kinds
+                onItemAdded: (index, item) => d.tabs = d.with_item(d.tabs, index, item)
+                PlaylistKindTab {
+                    required property var modelData
+                    objectName: "tab_" + kind_id
+                    kind_id: modelData.kind
+                    label: modelData.label
+                    form_kind: form.kind
+                    onClicked: form.kind = kind_id
+                }
+            }
         }
     }
     Loader {
@@ -104,93 +99,96 @@ Item {
             onName_edited: name => form.playlist_name = name
         }
     }
-    // The kinds chosen so far: their blocks stay made, hidden while another kind is chosen.
     QtObject {
-        id: made
-        property bool xtream
-        property bool m3u
-        property bool stalker
+        id: d
+        // The kinds chosen so far: their blocks stay made, hidden while another kind is chosen.
+        property var made: []
+        // The tabs and the blocks made so far, in the kinds' order.
+        property var tabs: []
+        property var blocks: []
+        function with_item(list, index, item) {
+            const out = list.slice();
+            out[index] = item;
+            return out;
+        }
         function note(k) {
-            if (k === "xtream")
-                xtream = true;
-            else if (k === "m3u")
-                m3u = true;
-            else if (k === "stalker")
-                stalker = true;
+            if (form.row_of(k) && made.indexOf(k) < 0)
+                made = made.concat([k]);
+        }
+        function block_of(k) {
+            for (let i = 0; i < blocks.length; ++i)
+                if (blocks[i] && blocks[i].kind_id === k)
+                    return blocks[i];
+            return null;
         }
     }
-    component KindBlock: Loader {
-        required property string kind_id
-        y: form.name_bottom + 18
-        width: form.width
-        height: item && visible ? item.implicitHeight : 0
-        visible: active && form.kind === kind_id
+    function row_of(k) {
+        for (let i = 0; i < kinds.length; ++i)
+            if (kinds[i].kind === k)
+                return kinds[i];
+        return null;
     }
-    KindBlock {
-        id: xtream_loader
-        objectName: "kind_block_xtream"
-        kind_id: "xtream"
-        active: made.xtream
-        sourceComponent: xtream_block
-    }
-    KindBlock {
-        id: m3u_loader
-        objectName: "kind_block_m3u"
-        kind_id: "m3u"
-        active: made.m3u
-        sourceComponent: m3u_block
-    }
-    KindBlock {
-        id: stalker_loader
-        objectName: "kind_block_stalker"
-        kind_id: "stalker"
-        active: made.stalker
-        sourceComponent: stalker_block
-    }
-    Component {
-        id: xtream_block
-        XtreamFields {
-            objectName: "xtream_fields"
+    // Each kind's block is its own fields component, made when the kind is first chosen.
+    Repeater {
+        id: block_repeater
+        model: form.kinds
+        onItemAdded: (index, item) => d.blocks = d.with_item(d.blocks, index, item)
+        Loader {
+            id: block_loader
+            required property var modelData
+            readonly property string kind_id: modelData.kind
+            objectName: "kind_block_" + kind_id
+            y: form.name_bottom + 18
             width: form.width
-            playlist_name: form.playlist_name
-            compact: form.compact
-            busy: form.busy
-            submit_label: form.submit_label
-            busy_label: form.busy_label
-            onSubmitted: (k, n, a, b, c, d) => form.submitted(k, n, a, b, c, d)
-            onCancelled: form.cancelled()
-        }
-    }
-    Component {
-        id: m3u_block
-        M3uFields {
-            objectName: "m3u_fields"
-            width: form.width
-            playlist_name: form.playlist_name
-            compact: form.compact
-            busy: form.busy
-            submit_label: form.submit_label
-            busy_label: form.busy_label
-            onSubmitted: (k, n, a, b, c, d) => form.submitted(k, n, a, b, c, d)
-            onCancelled: form.cancelled()
-            onFile_asked: {
-                form.said_kind = "m3u";
-                form.file_asked(form.playlist_name);
+            height: item && visible ? item.implicitHeight : 0
+            visible: active && form.kind === kind_id
+            active: d.made.indexOf(kind_id) >= 0
+            source: modelData.fields + ".qml"
+            onLoaded: item.objectName = kind_id + "_fields"
+            Binding {
+                target: block_loader.item
+                when: block_loader.item !== null
+                property: "playlist_name"
+                value: form.playlist_name
             }
-        }
-    }
-    Component {
-        id: stalker_block
-        StalkerFields {
-            objectName: "stalker_fields"
-            width: form.width
-            playlist_name: form.playlist_name
-            compact: form.compact
-            busy: form.busy
-            submit_label: form.submit_label
-            busy_label: form.busy_label
-            onSubmitted: (k, n, a, b, c, d) => form.submitted(k, n, a, b, c, d)
-            onCancelled: form.cancelled()
+            Binding {
+                target: block_loader.item
+                when: block_loader.item !== null
+                property: "compact"
+                value: form.compact
+            }
+            Binding {
+                target: block_loader.item
+                when: block_loader.item !== null
+                property: "busy"
+                value: form.busy
+            }
+            Binding {
+                target: block_loader.item
+                when: block_loader.item !== null
+                property: "submit_label"
+                value: form.submit_label
+            }
+            Binding {
+                target: block_loader.item
+                when: block_loader.item !== null
+                property: "busy_label"
+                value: form.busy_label
+            }
+            Connections {
+                target: block_loader.item
+                ignoreUnknownSignals: true
+                function onSubmitted(k, n, a, b, c, e) {
+                    form.submitted(k, n, a, b, c, e);
+                }
+                function onCancelled() {
+                    form.cancelled();
+                }
+                function onFile_asked() {
+                    form.said_kind = block_loader.kind_id;
+                    form.file_asked(form.playlist_name);
+                }
+            }
         }
     }
     Text {
@@ -199,9 +197,11 @@ Item {
         y: form.block_bottom + 18
         width: form.width
         height: implicitHeight
-        text: form.kind === "stalker"
-              ? "The portal recognises this computer by the MAC address your provider registered. Device details are stored securely on this computer."
-              : "Your login is stored securely on this computer and only ever sent to your provider."
+        // A kind spelled any other way shows the first kind's note.
+        text: {
+            const row = form.row_of(form.kind) || form.kinds[0];
+            return row ? row.note : "";
+        }
         color: Theme.text_faint
         font.pointSize: TextSize.points(12 * Theme.scale)
         wrapMode: Text.WordWrap

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include "playlist_kinds.h"
 #include "video_item.h"
 
 namespace kr {

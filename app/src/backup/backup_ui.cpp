@@ -371,7 +371,7 @@ void finish_restore(const RestoreScreens& screens, const AppStateBox& state, Pro
     if (secret) save_secret_from_ui(screens.dialogs, id, *secret);
   {
     auto s = state->write();
-    s->stalker_sessions.clear();
+    s->provider_sessions.clear();
     s->active_profile_id = 1;
   }
   refresh_parental_settings(screens.profiles, state);

@@ -24,7 +24,6 @@
 #include "live/tuning.h"
 #include "live_screen.h"
 #include "player_screen.h"
-#include "providers/films.h"
 #include "providers/provider.h"
 #include "record_model.h"
 #include "recordings/recordings_ui.h"
@@ -326,27 +325,16 @@ std::expected<std::vector<FollowAccount>, KeyringWaiting> collect_follow_account
   for (const Playlist& p : playlists) {
     FollowAccount a;
     a.playlist_id = p.id;
+    const Provider& kind = provider(p.kind);
+    ProviderReach reach{
+        p.id, p.kind, kind.session ? kept_session(state, p.id) : nullptr, p.url, p.username.value_or(""), {}};
     // A check made without a password the keyring is still reading would find nothing for that account.
-    SecretAnswer secret = std::optional<std::string>{};
-    const StreamRoad road = provider(p.kind).road;
-    if (road != StreamRoad::AsIs) secret = ask_playlist_secret(p.id, again);
-    if (!secret) return std::unexpected(secret.error());
-    if (road == StreamRoad::Account) {
-      const std::optional<std::string>& password = *secret;
-      if (p.username && password) a.xtream = FollowAccount::Xtream{p.url, *p.username, *password};
-    } else if (road == StreamRoad::Portal) {
-      FollowAccount::Portal portal;
-      {
-        auto s = state->read();
-        if (auto it = s->stalker_sessions.find(p.id); it != s->stalker_sessions.end() && it->second)
-          portal.session = it->second;
-      }
-      portal.address = p.url;
-      portal.mac = trimmed(p.username.value_or(""));
-      if (*secret)
-        if (auto device = read_device_json(**secret)) portal.device = std::move(*device);
-      if (portal.session || !portal.mac.empty()) a.portal = std::move(portal);
+    if (kind.road != StreamRoad::AsIs && !reach.session) {
+      SecretAnswer secret = ask_playlist_secret(p.id, again);
+      if (!secret) return std::unexpected(secret.error());
+      reach.secret = std::move(*secret);
     }
+    if (kind.reachable(reach)) a.reach = std::move(reach);
     accounts.push_back(std::move(a));
   }
   return accounts;
@@ -369,20 +357,10 @@ std::optional<FollowNotice> run_follow_check(const std::filesystem::path& db_pat
     for (const FollowAccount& a : accounts)
       if (a.playlist_id == playlist_id) account = &a;
     uint64_t count = 0;
-    if (account && (account->xtream || account->portal)) {
-      Result<std::vector<Episode>> episodes = std::unexpected(CoreError::message(""));
-      if (account->xtream) {
-        const FollowAccount::Xtream& x = *account->xtream;
-        episodes = account_series_episodes(XtreamAccount{x.server, x.username, x.password}, playlist_id, series_key);
-      } else {
-        std::optional<StalkerSessionPtr> session = account->portal->session;
-        if (!session) {
-          // Connected here, never on the UI thread.
-          if (auto connected = stalker_connect(account->portal->address, account->portal->mac, account->portal->device))
-            session = *connected;
-        }
-        if (session && *session) episodes = portal_series_episodes(**session, playlist_id, series_key);
-      }
+    if (account && account->reach) {
+      // A portal is connected here, never on the UI thread.
+      ProviderReach reach = *account->reach;
+      const Result<std::vector<Episode>> episodes = provider(reach.kind).series_episodes(reach, series_key, nullptr);
       if (!episodes) continue;
       (void)replace_episodes(db, playlist_id, series_key, *episodes);
       count = episodes->size();

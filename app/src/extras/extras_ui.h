@@ -19,14 +19,13 @@
 #include "db/lists.h"
 #include "extras/extras_state.h"
 #include "playback/player.h"
+#include "providers/reach.h"
 #include "recording_records.h"
 #include "recordings/recordings_state.h"
 #include "recordings/recordings_ui.h"
 #include "screen_set.h"
 #include "spine/app_state.h"
 #include "spine/secrets_ui.h"
-#include "stalker/device.h"
-#include "stalker/session.h"
 
 namespace kr {
 
@@ -70,17 +69,9 @@ void schedule_custom_recording(const RecordingScreens& screens, const AppStateBo
 // Followed series.
 struct FollowAccount {
   int64_t playlist_id = 0;
-  struct Xtream {
-    std::string server, username, password;
-  };
-  // A portal: its shared session, or what the worker needs to connect one itself.
-  struct Portal {
-    std::optional<StalkerSessionPtr> session;
-    std::string address, mac;
-    Device device;
-  };
-  std::optional<Xtream> xtream;
-  std::optional<Portal> portal;
+  // Its provider, when it can be asked for the series' episodes: a portal's session kept before, or what the
+  // worker needs to connect one itself.
+  std::optional<ProviderReach> reach;
 };
 struct FollowNotice {
   std::string name;

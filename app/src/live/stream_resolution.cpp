@@ -10,12 +10,9 @@
 #include "db/stream_ref.h"
 #include "http/http.h"
 #include "live/tuning.h"
+#include "providers/archive.h"
 #include "providers/provider.h"
 #include "spine/worker_slots.h"
-#include "stalker/device.h"
-#include "stalker/links.h"
-#include "xtream/client.h"
-#include "xtream/links.h"
 
 namespace kr {
 namespace {
@@ -29,45 +26,6 @@ std::optional<Playlist> find_playlist(const AppStateBox& state, int64_t playlist
   return std::nullopt;
 }
 
-// The server, user name and password of an Xtream live address ("…/live/<user>/<password>/<id>.ts").
-std::optional<XtreamArchiveAccount> account_from_live_address(std::string_view url) {
-  const size_t scheme = url.find("://");
-  if (scheme == std::string_view::npos || scheme == 0) return std::nullopt;
-  const size_t host_end = url.find_first_of("/?#", scheme + 3);
-  if (host_end == scheme + 3 || host_end == std::string_view::npos) return std::nullopt;
-  const size_t live = url.find("/live/", host_end);
-  if (live == std::string_view::npos) return std::nullopt;
-  auto parts = xtream_parts_from_url(url);
-  if (!parts || parts->stream_id.empty()) return std::nullopt;
-  XtreamArchiveAccount account;
-  account.server = std::string(url.substr(0, live));
-  account.username = std::move(parts->username);
-  account.password = std::move(parts->password);
-  account.stream_id = std::move(parts->stream_id);
-  return account;
-}
-
-const char* kPortalLinkPrefix = "The portal did not give a link: ";
-const char* kPortalUnreachedPrefix = "The portal could not be reached: ";
-
-// A link the portal did not give, in the words that say why: no answer at all, or the portal's own refusal.
-std::string portal_link_failure(const CoreError& error, const StalkerSession& session) {
-  const std::vector<std::string> secrets = portal_secrets(session);
-  // An HTTP status is an answer: the portal was reached and refused.
-  constexpr std::string_view status_prefix = "http status: ";
-  if (error.kind() == CoreError::Kind::Network && !error.detail().starts_with(status_prefix))
-    return kPortalUnreachedPrefix + http::mask_credentials(error.detail(), secrets);
-  // One cause, as the portal gave it: not a "network" failure, nor a username and password it never asked for.
-  std::string cause;
-  if (error.kind() == CoreError::Kind::Network)
-    cause = "it answered with HTTP status " + error.detail().substr(status_prefix.size());
-  else if (error.kind() == CoreError::Kind::LoginRefused)
-    cause = "it refused this box";
-  else
-    cause = display_core_error(error);
-  return kPortalLinkPrefix + http::mask_credentials(cause, secrets);
-}
-
 std::expected<std::string, std::string> failed(std::string text) { return std::unexpected(std::move(text)); }
 
 // Starts `body` on a worker and hands its result to `done` under a fresh request number.
@@ -76,7 +34,7 @@ bool start_link_worker(std::function<LinkResult(const std::shared_ptr<HandBack>&
   WorkerRegistry* workers = main_workers();
   if (!handback || !workers) return false;
   const uint64_t number = register_pending_link(std::move(done));
-  const bool started = workers->start("stalker link", [body = std::move(body), handback = std::move(handback), number] {
+  const bool started = workers->start("portal link", [body = std::move(body), handback = std::move(handback), number] {
     LinkResult result = body(handback);
     handback->post([number, result = std::move(result)] { deliver_request_result(number, result); });
   });
@@ -87,32 +45,35 @@ bool start_link_worker(std::function<LinkResult(const std::shared_ptr<HandBack>&
 
 }  // namespace
 
-std::expected<std::optional<PortalReach>, KeyringWaiting> portal_reach_for(const AppStateBox& state,
-                                                                           int64_t playlist_id,
-                                                                           std::function<void()> again) {
-  {
-    auto s = state->read();
-    auto it = s->stalker_sessions.find(playlist_id);
-    if (it != s->stalker_sessions.end() && it->second) return PortalReach{playlist_id, it->second, {}, {}, {}};
-  }
+std::expected<std::optional<ProviderReach>, KeyringWaiting> portal_reach_for(const AppStateBox& state,
+                                                                             int64_t playlist_id,
+                                                                             std::function<void()> again) {
   auto playlist = find_playlist(state, playlist_id);
-  if (!playlist || provider(playlist->kind).road != StreamRoad::Portal) return std::optional<PortalReach>{};
-  const std::string mac(trim(playlist->username.value_or("")));
-  if (mac.empty()) return std::optional<PortalReach>{};
+  if (!playlist || !provider(playlist->kind).session) return std::optional<ProviderReach>{};
+  ProviderReach reach{
+      playlist_id, playlist->kind, kept_session(state, playlist_id), playlist->url, playlist->username.value_or(""),
+      {}};
+  if (reach.session) return reach;
+  if (!provider(reach.kind).reachable(reach)) return std::optional<ProviderReach>{};
   // A device record still being read is not an empty one: the portal would refuse the box.
   SecretAnswer secret = ask_playlist_secret(playlist_id, std::move(again));
   if (!secret) return std::unexpected(secret.error());
-  PortalReach reach{playlist_id, nullptr, playlist->url, mac, {}};
-  if (*secret)
-    if (auto read = read_device_json(**secret)) reach.device = std::move(*read);
+  reach.secret = std::move(*secret);
   return reach;
 }
 
-Result<StalkerSessionPtr> reach_portal(PortalReach& reach, const std::shared_ptr<HandBack>& handback) {
+ProviderSessionPtr kept_session(const AppStateBox& state, int64_t playlist_id) {
+  auto s = state->read();
+  auto it = s->provider_sessions.find(playlist_id);
+  return it != s->provider_sessions.end() ? it->second : nullptr;
+}
+
+Result<ProviderSessionPtr> reach_portal(ProviderReach& reach, const std::shared_ptr<HandBack>& handback) {
   if (reach.session) return reach.session;
-  auto session = stalker_connect(reach.address, reach.mac, reach.device);
+  const SessionCalls* calls = provider(reach.kind).session;
+  if (!calls) return std::unexpected(CoreError::message("The playlist has no session to make"));
+  auto session = calls->connect(reach);
   if (!session) return session;
-  if (!*session) return std::unexpected(CoreError::message("The portal gave no session"));
   reach.session = *session;
   if (handback) {
     handback->post([reach] {
@@ -122,16 +83,17 @@ Result<StalkerSessionPtr> reach_portal(PortalReach& reach, const std::shared_ptr
   return reach.session;
 }
 
-void keep_portal_session(const AppStateBox& state, const PortalReach& reach) {
-  if (reach.session) state->write()->stalker_sessions.try_emplace(reach.playlist_id, reach.session);
+void keep_portal_session(const AppStateBox& state, const ProviderReach& reach) {
+  if (reach.session) state->write()->provider_sessions.try_emplace(reach.playlist_id, reach.session);
 }
 
 std::expected<StreamPlan, KeyringWaiting> plan_stream(const AppStateBox& state, const std::string& ref,
                                                       int64_t playlist_id, std::function<void()> again) {
   StreamPlan plan;
   plan.ref = ref;
-  const StreamRoad road = StreamRef::read(ref).road();
-  if (road == StreamRoad::Portal) {
+  const StreamRef read = StreamRef::read(ref);
+  const Provider& kind = provider_of(read);
+  if (kind.road == StreamRoad::Portal) {
     auto reach = portal_reach_for(state, playlist_id, std::move(again));
     if (!reach) return std::unexpected(reach.error());
     if (!*reach) {
@@ -142,14 +104,15 @@ std::expected<StreamPlan, KeyringWaiting> plan_stream(const AppStateBox& state, 
     return plan;
   }
   // A plain address needs no account: its playlist's password is not asked of the keyring at every tune.
-  std::optional<xtream::XtreamAccountRef> account;
-  if (auto playlist = road == StreamRoad::Account ? find_playlist(state, playlist_id) : std::nullopt) {
-    SecretAnswer password = ask_playlist_secret(playlist_id, std::move(again));
-    if (!password) return std::unexpected(password.error());
-    if (*password)
-      account = xtream::XtreamAccountRef{playlist->url, playlist->username.value_or(""), std::move(**password)};
+  Playlist playlist;
+  std::optional<std::string> secret;
+  if (auto found = kind.road == StreamRoad::Account ? find_playlist(state, playlist_id) : std::nullopt) {
+    SecretAnswer asked = ask_playlist_secret(playlist_id, std::move(again));
+    if (!asked) return std::unexpected(asked.error());
+    playlist = std::move(*found);
+    secret = std::move(*asked);
   }
-  auto url = xtream::resolve_xtream_ref(ref, account);
+  auto url = kind.stream_address(read, playlist, secret);
   plan.ready = url ? LinkResult{true, std::move(*url)} : LinkResult{false, kPasswordMissing};
   return plan;
 }
@@ -159,9 +122,8 @@ LinkResult finish_stream(StreamPlan& plan, const std::shared_ptr<HandBack>& hand
   if (!plan.portal) return {false, kPortalDetailsMissing};
   auto reached = reach_portal(*plan.portal, handback);
   if (!reached) return {false, kPortalDetailsMissing};
-  StalkerSession& session = **reached;
-  auto link = stalker_create_link(session, plan.ref);
-  if (!link) return {false, portal_link_failure(link.error(), session)};
+  auto link = provider(plan.portal->kind).session->stream_link(**reached, StreamRef::read(plan.ref));
+  if (!link) return {false, std::move(link.error())};
   return {true, std::move(*link)};
 }
 
@@ -214,19 +176,11 @@ std::expected<ArchivePlan, KeyringWaiting> plan_archive(const AppStateBox& state
         if (!asked) return std::unexpected(asked.error());
         password = std::move(*asked);
       }
-      XtreamArchiveAccount account;
-      if (password) {
-        account.server = xtream::normalize_xtream_server(playlist->url);
-        account.username = playlist->username.value_or("");
-        account.password = std::move(*password);
-        account.stream_id = channel.source_key;
-      } else if (auto parsed = account_from_live_address(channel.stream_url)) {
-        account = std::move(*parsed);
-      } else {
+      auto account = archive_account(*playlist, std::move(password), channel);
+      if (!account) {
         plan.ready = failed("Cannot find the archive from the channel's link");
         return plan;
       }
-      account.timezone = playlist->server_timezone;
       request.live_url = channel.stream_url;
       request.account = std::move(account);
       break;
@@ -247,12 +201,7 @@ std::expected<std::string, std::string> finish_archive(ArchivePlan& plan, const 
   if (plan.portal) {
     auto reached = reach_portal(*plan.portal, handback);
     if (!reached) return failed("This playlist's portal details are missing");
-    StalkerSession& session = **reached;
-    auto link = stalker_archive_link(session, plan.channel_id, plan.start);
-    if (!link)
-      return failed(link.error().detail() == kNotInPortalArchive ? std::string(kNotInPortalArchive)
-                                                                 : portal_link_failure(link.error(), session));
-    return std::move(*link);
+    return provider(plan.portal->kind).session->archive_link(**reached, plan.channel_id, plan.start);
   }
   if (!plan.catchup) return failed("This channel has no archive");
   if (plan.live) {

@@ -18,41 +18,34 @@
 
 #include "catchup/catchup.h"
 #include "db/channels.h"
+#include "providers/reach.h"
 #include "spine/app_state.h"
 #include "spine/handback.h"
 #include "spine/secrets_ui.h"
 #include "spine/slots.h"
-#include "stalker/device.h"
-#include "stalker/session.h"
 
 namespace kr {
 
-// What a worker needs to reach a playlist's portal: the session made before, or what makes one.
-struct PortalReach {
-  int64_t playlist_id = 0;
-  StalkerSessionPtr session;  // null until connected
-  std::string address;
-  std::string mac;
-  Device device;
-};
-
-// UI thread, never waiting: how to reach the portal of a playlist. None when it is not a portal playlist
-// or has no MAC address; KeyringWaiting while the keyring reads its device record (`again` runs then).
-std::expected<std::optional<PortalReach>, KeyringWaiting> portal_reach_for(const AppStateBox& state,
-                                                                           int64_t playlist_id,
-                                                                           std::function<void()> again);
+// UI thread, never waiting: how to reach the provider of a playlist whose kind works through a session (a
+// portal). None when its kind makes no session or it has no user name (a box's MAC address); KeyringWaiting
+// while the keyring reads its secret (`again` runs then). A session kept before asks nothing of the keyring.
+std::expected<std::optional<ProviderReach>, KeyringWaiting> portal_reach_for(const AppStateBox& state,
+                                                                             int64_t playlist_id,
+                                                                             std::function<void()> again);
+// UI thread: the session kept for a playlist this run; null when none is.
+ProviderSessionPtr kept_session(const AppStateBox& state, int64_t playlist_id);
 // Worker thread: the session of `reach`, connecting with its details when it has none yet, or the
 // connection's error. A session connected here goes to the UI thread's cache through `handback`, so it is
 // made once.
-Result<StalkerSessionPtr> reach_portal(PortalReach& reach, const std::shared_ptr<HandBack>& handback);
+Result<ProviderSessionPtr> reach_portal(ProviderReach& reach, const std::shared_ptr<HandBack>& handback);
 // UI thread: keeps the connected session of `reach` for the rest of the run (a session kept before stays).
-void keep_portal_session(const AppStateBox& state, const PortalReach& reach);
+void keep_portal_session(const AppStateBox& state, const ProviderReach& reach);
 
 // A live, film or episode reference on its way to an address: ready at once, or a portal to ask.
 struct StreamPlan {
   std::string ref;
   std::optional<LinkResult> ready;
-  std::optional<PortalReach> portal;
+  std::optional<ProviderReach> portal;
 };
 // UI thread. A plain address comes back unchanged and asks nothing of the keyring.
 std::expected<StreamPlan, KeyringWaiting> plan_stream(const AppStateBox& state, const std::string& ref,
@@ -64,7 +57,7 @@ LinkResult finish_stream(StreamPlan& plan, const std::shared_ptr<HandBack>& hand
 struct ArchivePlan {
   std::optional<std::expected<std::string, std::string>> ready;
   // The portal's own archive: its channel id and the programme's start.
-  std::optional<PortalReach> portal;
+  std::optional<ProviderReach> portal;
   std::string channel_id;
   int64_t start = 0;
   // Or a catch-up address built on the channel's live address.

@@ -46,6 +46,7 @@
 #include "playlists/playlist_handlers.h"
 #include "playlists/playlists_ui.h"
 #include "profiles/profile_actions.h"
+#include "providers/provider.h"
 #include "recordings/recordings_ui.h"
 #include "spine/handback.h"
 #include "spine/password_store.h"
@@ -73,7 +74,7 @@ void preload_m3u(Db& db, const std::string& url) {
   for (const Playlist& p : *playlists)
     if (p.url == url || p.url == jobs::strip_link_password(url)) id = p.id;
   if (!id) {
-    auto added = add_playlist(db, "Playlist", PlaylistKind::M3U, url, std::nullopt);
+    auto added = add_playlist(db, "Playlist", provider_of(jobs::M3uSource{url, std::nullopt}).kind, url, std::nullopt);
     if (!added) return import_failed(display_core_error(added.error()));
     id = *added;
   }
@@ -96,7 +97,8 @@ void preload_xtream(Db& db, const std::string& server, const std::string& user, 
       never_updated = !p.last_updated;
     }
   if (!id) {
-    auto added = add_playlist(db, demo ? kDemoAccountName : "Playlist", PlaylistKind::Xtream, server, user);
+    const PlaylistKind kind = provider_of(jobs::XtreamSource{server, user, pass, std::nullopt}).kind;
+    auto added = add_playlist(db, demo ? kDemoAccountName : "Playlist", kind, server, user);
     if (!added) return import_failed(display_core_error(added.error()));
     id = *added;
   }

@@ -143,29 +143,11 @@ void move_playlist(DialogsScreen& dialogs_screen, PlaylistsScreen& playlists_scr
 
 namespace {
 
-// What a sign-in from the editor keeps once it is taken: the library's part and the credential store's.
-struct TypedSecret {
-  std::optional<std::string> username;  // an account's user name, a portal's MAC address
-  std::optional<std::string> url;       // an M3U link, without its password in the clear
-  std::optional<std::string> secret;    // a password, a device record
-};
-
-TypedSecret typed_secret(PlaylistKind kind, const PlaylistRequest& request) {
-  if (const auto* x = std::get_if<jobs::XtreamSource>(&request.source)) {
-    // An account link typed for an M3U playlist stays an M3U link: its channels keep their keys.
-    if (provider(kind).secret == SecretKind::LinkPassword) return {std::nullopt, x->fallback_link, x->password};
-    return {x->username, std::nullopt, x->password};
-  }
-  if (const auto* p = std::get_if<jobs::StalkerSource>(&request.source)) return {p->mac, std::nullopt, request.secret};
-  // The form took a plain link's password as its secret.
-  return {std::nullopt, jobs::strip_link_password(std::get<jobs::M3uSource>(request.source).url), request.secret};
-}
-
 QString saved_toast(PlaylistKind kind) {
   return to_qstring(provider(kind).secret_name) + QStringLiteral(" saved: updating the playlist…");
 }
 
-Status store_typed(Db& db, int64_t id, const TypedSecret& typed) {
+Status store_typed(Db& db, int64_t id, const KeptSignIn& typed) {
   if (typed.username) KR_TRY_VOID(set_playlist_username(db, id, *typed.username));
   if (typed.url) KR_TRY_VOID(set_playlist_url(db, id, *typed.url));
   return {};
@@ -191,7 +173,8 @@ void sign_in_playlist(WindowScreen& window_screen, DialogsScreen& dialogs_screen
                                     m3u ? "" : first.toStdString(), second.toStdString(),
                                     m3u ? first.toStdString() : third.toStdString());
   if (!request) return refuse(QString::fromStdString(request.error()));
-  TypedSecret typed = typed_secret(playlist->kind, *request);
+  KeptSignIn typed =
+      provider_of(request->source).kept_sign_in({request->source, request->secret}, provider(playlist->kind));
   if (m3u && is_masked_address(first.toStdString()))
     return refuse(
         QStringLiteral("This link still holds “***” where the backup left out its secrets: type the "
@@ -230,7 +213,7 @@ void sign_in_playlist(WindowScreen& window_screen, DialogsScreen& dialogs_screen
             if (typed.secret) save_secret_from_ui(screens.dialogs, id, *typed.secret);
             {
               auto s = st->write();
-              s->stalker_sessions.erase(id);
+              s->provider_sessions.erase(id);
             }
             if (editing) {
               screens.playlists.set_editing_playlist_needs_password(false);

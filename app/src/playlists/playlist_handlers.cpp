@@ -68,7 +68,7 @@ void refresh_playlist_clicked(WindowScreen& window_screen, PlaylistsScreen& play
   jobs::JobSource source = provider(playlist->kind).job_source(*playlist, password);
   {
     auto s = state->write();
-    s->stalker_sessions.erase(playlist->id);
+    s->provider_sessions.erase(playlist->id);
   }
   start_playlist_job(window_screen, playlists_screen, state, playlists, playlist->id, playlist->name,
                      std::move(source));
@@ -85,7 +85,7 @@ void delete_playlist(const PlaylistListScreens& w, const AppStateBox& state, Pla
   delete_playlist_password(playlist->id);
   {
     auto s = state->write();
-    s->stalker_sessions.erase(playlist->id);
+    s->provider_sessions.erase(playlist->id);
     if (s->current_channel && s->current_channel->playlist_id == playlist->id) {
       s->current_channel.reset();
       was_playing = true;

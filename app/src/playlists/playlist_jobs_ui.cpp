@@ -9,6 +9,7 @@
 #include "playlists/playlist_form.h"
 #include "playlists/playlist_handlers.h"
 #include "playlists_screen.h"
+#include "providers/provider.h"
 #include "providers/update.h"
 #include "screen_set.h"
 #include "spine/flow_hooks.h"
@@ -18,19 +19,6 @@
 
 namespace kr {
 namespace {
-
-// What is masked in every text besides the credentials of links: the portal's MAC address, which cannot
-// be mistaken for a word of a sentence. A password could be ("pass"), so it is kept out at the source.
-std::vector<std::string> source_secrets(const jobs::JobSource& source) {
-  std::vector<std::string> out;
-  if (const auto* s = std::get_if<jobs::StalkerSource>(&source)) {
-    if (!s->mac.empty()) {
-      out.push_back(s->mac);
-      out.push_back(ascii_lower(s->mac));
-    }
-  }
-  return out;
-}
 
 QString shown_text(const PlaylistJobRecord& record, const std::string& text) {
   return QString::fromStdString(http::mask_credentials(text, record.secrets));
@@ -69,7 +57,7 @@ uint64_t start_playlist_job(WindowScreen& window_screen, PlaylistsScreen& playli
   PlaylistJobRecord record;
   record.playlist_id = existing_id;
   record.is_new = !existing_id;
-  record.secrets = source_secrets(source);
+  record.secrets = provider_of(source).masked_words(source);
   const std::filesystem::path db_path = state->read()->db_path;
   if (existing_id) playlists->updating.insert(*existing_id);
   if (!existing_id) record.secret = std::move(secret);

@@ -29,10 +29,7 @@
 #include "spine/secrets_ui.h"
 #include "spine/setting_saved.h"
 #include "spine/worker_slots.h"
-#include "stalker/channels.h"
 #include "window_screen.h"
-#include "xtream/client.h"
-#include "xtream/links.h"
 
 namespace kr {
 namespace {
@@ -62,25 +59,6 @@ void start_account_worker(PlaylistsScreen& window, const AppStateBox& state, int
     }));
   });
   if (!started) window.set_playlist_account_text(QStringLiteral("The check could not start."));
-}
-
-struct XtreamCredentials {
-  std::string server;
-  std::string username;
-  std::string password;
-};
-
-std::optional<XtreamCredentials> account_credentials(const Playlist& playlist,
-                                                     const std::optional<std::string>& password) {
-  if (provider(playlist.kind).road == StreamRoad::Account) {
-    if (!playlist.username || playlist.username->empty() || !password || password->empty()) return std::nullopt;
-    return XtreamCredentials{playlist.url, *playlist.username, *password};
-  }
-  // An account link: stored without its password (older rows may still hold it).
-  auto link = xtream::parse_xtream_get_url(playlist.url);
-  if (!link && password) link = xtream::parse_xtream_get_url(jobs::add_link_password(playlist.url, *password));
-  if (!link) return std::nullopt;
-  return XtreamCredentials{link->server, link->username, link->password};
 }
 
 void install_playlists_callbacks(const PlaylistsUiScreens& w, const AppStateBox& state,
@@ -304,13 +282,8 @@ void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, c
     window.set_playlist_account_text(to_qstring(kind.checking));
     start_account_worker(window, state, playlist.id, "portal device check",
                          [reach = std::move(**reach), handback = main_handback()]() mutable {
-                           auto session = reach_portal(reach, handback);
-                           const std::vector<std::string> secrets{reach.mac};
-                           if (!session)
-                             return http::mask_credentials(
-                                 stalker_account_line(std::unexpected(std::move(session.error()))), secrets);
-                           return http::mask_credentials(stalker_account_line(stalker_account_info(**session)),
-                                                         portal_secrets(**session));
+                           const Result<ProviderSessionPtr> session = reach_portal(reach, handback);
+                           return provider(reach.kind).session->account_line(session, reach);
                          });
     return;
   }
@@ -319,7 +292,7 @@ void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, c
   // password takes the keyring's.
   const bool masked =
       kind.secret == SecretKind::LinkPassword && is_masked_address(jobs::add_link_password(playlist.url, "-"));
-  if (!masked && (kind.road == StreamRoad::Account || !xtream::parse_xtream_get_url(playlist.url))) {
+  if (!masked && kind.check_asks_secret(playlist)) {
     SecretAnswer asked = ask_playlist_secret(playlist.id, std::move(again));
     // The fields show only once the keyring has said it holds none for this playlist.
     if (!asked) return window.set_playlist_account_text(QString::fromUtf8(kWaitingForKeyring));
@@ -330,16 +303,14 @@ void check_playlist_account(PlaylistsScreen& window, const AppStateBox& state, c
     window.set_playlist_account_checkable(kind.road == StreamRoad::Account);
     return ask_for_secret(window, playlist);
   }
-  std::optional<XtreamCredentials> credentials = account_credentials(playlist, password);
-  if (!credentials) {
+  std::optional<AccountCheck> account = kind.account_to_check(playlist, password);
+  if (!account) {
     window.set_playlist_account_checkable(false);
     return window.set_playlist_account_text(QStringLiteral("A plain M3U link: there is no account to check."));
   }
   window.set_playlist_account_text(QStringLiteral("Checking the account…"));
-  start_account_worker(window, state, playlist.id, "account check", [c = std::move(*credentials)] {
-    const auto client = xtream::new_xtream_client(c.server, c.username, c.password);
-    return http::mask_credentials(xtream_account_line(xtream::xtream_login(client)));
-  });
+  start_account_worker(window, state, playlist.id, "account check",
+                       [account = std::move(*account)] { return account_check_line(account); });
 }
 
 void fill_guide_matching_rows(PlaylistsScreen& window, const AppStateBox& state, const PlaylistsState& playlists,

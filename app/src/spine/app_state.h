@@ -19,10 +19,10 @@
 #include "db/database.h"
 #include "db/guide.h"
 #include "db/lists.h"
+#include "providers/reach.h"
 #include "spine/borrow_cell.h"
 #include "spine/channel_views.h"
 #include "spine/vod_state.h"
-#include "stalker/session.h"
 
 namespace kr {
 
@@ -47,7 +47,8 @@ struct AppState {
   std::shared_ptr<ImageCache> logo_cache;
   std::shared_ptr<ImageCache> poster_cache;
   std::shared_ptr<ImageCache> backdrop_cache;
-  std::map<int64_t, StalkerSessionPtr> stalker_sessions;
+  // Sessions with providers made this run (a portal's handshake), by playlist.
+  std::map<int64_t, ProviderSessionPtr> provider_sessions;
 
   // Channel list and playback.
   SharedChannels channels_shown = std::make_shared<const ChannelList>();

@@ -22,12 +22,4 @@ void set_main_workers(WorkerRegistry* workers) { worker_slots().workers = worker
 WorkerRegistry* main_workers() { return worker_slots().workers; }
 void clear_worker_slots() { worker_slots() = {}; }
 
-std::vector<std::string> portal_secrets(const StalkerSession& session) {
-  std::vector<std::string> out;
-  for (const std::string* text :
-       {&session.mac, &session.serial, &session.device_id, &session.device_id2, &session.signature})
-    if (!text->empty()) out.push_back(*text);
-  return out;
-}
-
 }  // namespace kr

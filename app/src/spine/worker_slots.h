@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "spine/handback.h"
-#include "stalker/session.h"
 
 namespace kr {
 
@@ -20,8 +19,5 @@ std::shared_ptr<HandBack> main_handback();
 void set_main_workers(WorkerRegistry* workers);
 WorkerRegistry* main_workers();
 void clear_worker_slots();
-
-// The session's MAC address and device texts: what a portal error must not show.
-std::vector<std::string> portal_secrets(const StalkerSession& session);
 
 }  // namespace kr

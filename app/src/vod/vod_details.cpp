@@ -3,25 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "providers/films.h"
 #include "providers/provider.h"
 #include "spine/qt_text.h"
 #include "vod/vod_texts.h"
-#include "xtream/links.h"
 
 namespace kr {
 
 namespace {
-
-std::optional<XtreamAccount> xtream_account_of(const Playlist& p, const std::optional<std::string>& password) {
-  if (!p.username || p.username->empty() || !password) return std::nullopt;
-  return XtreamAccount{p.url, *p.username, *password};
-}
-
-std::optional<XtreamAccount> account_of_link(std::string_view stream) {
-  auto link = xtream::parse_xtream_stream_url(stream);
-  if (!link) return std::nullopt;
-  return XtreamAccount{link->server, link->username, link->password};
-}
 
 // Year, seasons, running time and genre (else the category), as far as known.
 std::string facts_line(const VodTitle& t, const VodInfo& info, size_t season_count) {
@@ -98,25 +87,7 @@ EpisodeSource episode_source(const VodItem& item, const Playlist* playlist, bool
 std::optional<DetailsRequest> details_request_for(const VodItem& item, const Playlist& playlist,
                                                   const std::optional<std::string>& password,
                                                   const std::optional<std::string>& first_episode_url) {
-  const VodTitle& t = item.title;
-  if (!item.series) {
-    if (auto id = xtream_film_id(t.stream_url)) {
-      if (auto account = xtream_account_of(playlist, password)) return DetailsRequest{*account, FilmDetails{*id}};
-    } else if (auto link = xtream::parse_xtream_stream_url(t.stream_url)) {
-      return DetailsRequest{{link->server, link->username, link->password}, FilmDetails{link->stream_id}};
-    }
-    return std::nullopt;
-  }
-  if (provider(playlist.kind).road == StreamRoad::Account) {
-    if (auto account = xtream_account_of(playlist, password))
-      return DetailsRequest{*account, SeriesDetails{t.source_key}};
-    return std::nullopt;
-  }
-  if (first_episode_url && t.category) {
-    if (auto account = account_of_link(*first_episode_url))
-      return DetailsRequest{*account, SeriesByName{*t.category, t.name}};
-  }
-  return std::nullopt;
+  return details_request(item.title, item.series, playlist, password, first_episode_url);
 }
 
 }  // namespace kr

@@ -489,9 +489,10 @@ std::optional<std::pair<int64_t, std::string>> ask_for_title(VodScreen& window, 
       break;
     case EpisodeSource::Provider:
       window.set_vod_detail_status(QString::fromUtf8(kLoadingEpisodes));
-      (void)start_xtream_episodes_worker(window,
-                                         XtreamAccount{playlist->url, playlist->username.value_or(""), *password},
-                                         item.title.source_key, s.db_path, playlist->id);
+      (void)start_episodes_worker(window,
+                                  ProviderReach{playlist->id, playlist->kind, nullptr, playlist->url,
+                                                playlist->username.value_or(""), password},
+                                  item.title.source_key, s.db_path);
       break;
   }
   // The provider's details, once per run.
@@ -535,8 +536,7 @@ void select_vod_title(VodScreen& window, const AppStateBox& state, size_t index)
       window.set_vod_detail_status(QString::fromUtf8(kWaitingForKeyring));
     } else if (*reach) {
       window.set_vod_detail_status(QString::fromUtf8(kLoadingEpisodes));
-      (void)start_stalker_episodes_worker(window, std::move(**reach), portal_episodes->second, state->read()->db_path,
-                                          portal_episodes->first);
+      (void)start_episodes_worker(window, std::move(**reach), portal_episodes->second, state->read()->db_path);
     }
   }
   if (reference) ad_hooks().pick_details_ad(window, state, *reference);

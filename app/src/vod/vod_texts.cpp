@@ -157,13 +157,6 @@ std::string trailer_url(std::string_view key, std::string_view watch_page) {
 
 bool is_portal_stream_ref(std::string_view ref) { return StreamRef::read(ref).road() == StreamRoad::Portal; }
 
-std::optional<std::string> xtream_film_id(std::string_view ref) {
-  const StreamRef read = StreamRef::read(ref);
-  if (read.kind() != StreamRefKind::XtreamFilm) return std::nullopt;
-  const std::string_view rest = read.rest();
-  return std::string(rest.substr(0, rest.find('.')));
-}
-
 namespace {
 
 std::string sanitize_name(std::string_view name, size_t limit, std::string_view extra) {

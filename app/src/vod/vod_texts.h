@@ -56,8 +56,6 @@ std::string trailer_url(std::string_view key, std::string_view watch_page = kTra
 
 // Portal references resolve on a worker ("Asking the portal for the film…").
 bool is_portal_stream_ref(std::string_view ref);
-// The film id of an Xtream film's reference (StreamRefKind::XtreamFilm): its rest before the first ".".
-std::optional<std::string> xtream_film_id(std::string_view ref);
 
 // The first `limit` characters of `name`, letters and digits of any script kept and every other character
 // replaced by "_", except the extra characters of each variant; the caller trims.

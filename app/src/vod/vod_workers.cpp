@@ -6,6 +6,7 @@
 #include "base/field_caps.h"
 #include "db/database.h"
 #include "jobs/playlist_job.h"
+#include "providers/provider.h"
 #include "spine/event_actions.h"
 #include "spine/handback.h"
 #include "spine/worker_slots.h"
@@ -89,32 +90,22 @@ std::string store_fetched_episodes(const Result<std::vector<Episode>>& fetched, 
   return fetched->empty() ? "This series has no episodes yet." : "";
 }
 
-bool start_xtream_episodes_worker(VodScreen& window, XtreamAccount account, std::string series_key,
-                                  std::filesystem::path db_path, int64_t playlist_id) {
+bool start_episodes_worker(VodScreen& window, ProviderReach reach, std::string series_key,
+                           std::filesystem::path db_path) {
   const WeakScreens weak(window);
-  return start_worker("xtream episodes",
-                      [account = std::move(account), series_key = std::move(series_key), db_path = std::move(db_path),
-                       playlist_id, weak](std::shared_ptr<HandBack> handback) {
-                        TextCuts cuts;
-                        const auto fetched = account_series_episodes(account, playlist_id, series_key, &cuts);
-                        std::string message = store_fetched_episodes(fetched, db_path, playlist_id, series_key);
-                        if (message.empty()) message = jobs::text_cuts_note(cuts).value_or("");
-                        post_episodes(handback, weak, playlist_id, series_key, std::move(message));
-                      });
-}
-
-bool start_stalker_episodes_worker(VodScreen& window, PortalReach portal, std::string series_key,
-                                   std::filesystem::path db_path, int64_t playlist_id) {
-  const WeakScreens weak(window);
-  return start_worker("portal episodes", [portal = std::move(portal), series_key = std::move(series_key),
-                                          db_path = std::move(db_path), playlist_id,
-                                          weak](std::shared_ptr<HandBack> handback) mutable {
-    auto session = reach_portal(portal, handback);
-    const Result<std::vector<Episode>> fetched = session
-                                                     ? portal_series_episodes(**session, playlist_id, series_key)
-                                                     : Result<std::vector<Episode>>(std::unexpected(session.error()));
-    post_episodes(handback, weak, playlist_id, series_key,
-                  store_fetched_episodes(fetched, db_path, playlist_id, series_key));
+  return start_worker("episodes", [reach = std::move(reach), series_key = std::move(series_key),
+                                   db_path = std::move(db_path), weak](std::shared_ptr<HandBack> handback) mutable {
+    const int64_t playlist_id = reach.playlist_id;
+    const Provider& kind = provider(reach.kind);
+    // A session made here is kept for the run.
+    Result<ProviderSessionPtr> reached = reach.session;
+    if (kind.session) reached = reach_portal(reach, handback);
+    TextCuts cuts;
+    const Result<std::vector<Episode>> fetched =
+        reached ? kind.series_episodes(reach, series_key, &cuts) : std::unexpected(std::move(reached.error()));
+    std::string message = store_fetched_episodes(fetched, db_path, playlist_id, series_key);
+    if (message.empty()) message = jobs::text_cuts_note(cuts).value_or("");
+    post_episodes(handback, weak, playlist_id, series_key, std::move(message));
   });
 }
 

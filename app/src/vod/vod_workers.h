@@ -36,11 +36,10 @@ VodWorkerHooks& vod_worker_hooks();
 
 // Each returns false when no worker could be started (only at shutdown).
 bool start_details_worker(VodScreen& window, DetailsRequest request, std::string reference);
-bool start_xtream_episodes_worker(VodScreen& window, XtreamAccount account, std::string series_key,
-                                  std::filesystem::path db_path, int64_t playlist_id);
-// The portal is reached (connected when it has not been yet) on the worker.
-bool start_stalker_episodes_worker(VodScreen& window, PortalReach portal, std::string series_key,
-                                   std::filesystem::path db_path, int64_t playlist_id);
+// A series' episodes from its playlist's provider; a portal is reached (connected when it has not been yet)
+// on the worker.
+bool start_episodes_worker(VodScreen& window, ProviderReach reach, std::string series_key,
+                           std::filesystem::path db_path);
 
 // The episode workers' shared end: stores the fetched episodes and gives the sentence for the detail column
 // (empty when episodes were stored).

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "http/http.h"
 
 namespace kr {
 
@@ -15,6 +16,11 @@ std::optional<std::string> account_date_text(int64_t unix_seconds) {
   std::tm local{};
   if (!localtime_r(&t, &local) || local.tm_mon < 0 || local.tm_mon > 11) return std::nullopt;
   return std::to_string(local.tm_mday) + " " + kMonths[local.tm_mon] + " " + std::to_string(local.tm_year + 1900LL);
+}
+
+std::string account_check_line(const AccountCheck& account) {
+  const auto client = xtream::new_xtream_client(account.server, account.username, account.password);
+  return http::mask_credentials(xtream_account_line(xtream::xtream_login(client)));
 }
 
 std::string xtream_account_line(const Result<xtream::XtreamAccount>& account) {

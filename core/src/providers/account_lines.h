@@ -12,6 +12,15 @@
 
 namespace kr {
 
+// An account the playlist editor checks: its panel's address and sign-in.
+struct AccountCheck {
+  std::string server;
+  std::string username;
+  std::string password;
+};
+// Worker thread: the editor's line on the account, its credentials masked.
+std::string account_check_line(const AccountCheck& account);
+
 std::string xtream_account_line(const Result<xtream::XtreamAccount>& account);
 std::string stalker_account_line(const Result<StalkerAccountInfo>& info);
 // "5 March 2026" in the local time zone; none when the instant cannot be represented.

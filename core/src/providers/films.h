@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "base/error.h"
 #include "base/field_caps.h"
+#include "db/playlists.h"
 #include "db/vod.h"
 #include "stalker/session.h"
 #include "xtream/details.h"
@@ -38,6 +40,16 @@ struct DetailsRequest {
   XtreamAccount account;
   std::variant<FilmDetails, SeriesDetails, SeriesByName> what;
 };
+
+// The film id of an account's film reference (StreamRefKind::XtreamFilm): its rest before the first ".".
+std::optional<std::string> xtream_film_id(std::string_view ref);
+
+// Where a title's details are asked, when its playlist or its links give an account: a film by its id (from
+// the account, else from its own link), a series by its id, else by category and name through the account of
+// its first stored episode's link.
+std::optional<DetailsRequest> details_request(const VodTitle& title, bool series, const Playlist& playlist,
+                                              const std::optional<std::string>& password,
+                                              const std::optional<std::string>& first_episode_url);
 
 // Worker thread: the details the account gives; none when it gives none or cannot be asked.
 std::optional<VodInfo> account_details(const DetailsRequest& request);

@@ -69,6 +69,35 @@ jobs::JobResult<jobs::JobSummary> link_update(jobs::JobRun& job, const jobs::Job
   return jobs::finish_job(job, std::move(*rows), jobs::link_tail(link));
 }
 
+// A link's channels and films are their own addresses.
+std::optional<std::string> link_stream_address(const StreamRef& ref, const Playlist&,
+                                               const std::optional<std::string>&) {
+  return ref.text();
+}
+
+// A link's series come with their episodes.
+Result<std::vector<Episode>> no_series_episodes(ProviderReach&, const std::string&, TextCuts*) {
+  return std::unexpected(CoreError::message("A playlist link lists no episodes of its own"));
+}
+
+bool never_reached(const ProviderReach&) { return false; }
+
+// The form took a plain link's password as its secret.
+KeptSignIn link_kept(const FormRequest& request, const Provider&) {
+  return {std::nullopt, jobs::strip_link_password(std::get<jobs::M3uSource>(request.source).url), request.secret};
+}
+
+// An account link that still holds its password asks the credential store for nothing.
+bool asks_unless_account_link(const Playlist& playlist) { return !xtream::parse_xtream_get_url(playlist.url); }
+
+// An account link is checked as its account (stored without its password; older rows may still hold it).
+std::optional<AccountCheck> account_of_link(const Playlist& playlist, const std::optional<std::string>& secret) {
+  auto link = xtream::parse_xtream_get_url(playlist.url);
+  if (!link && secret) link = xtream::parse_xtream_get_url(jobs::add_link_password(playlist.url, *secret));
+  if (!link) return std::nullopt;
+  return AccountCheck{link->server, link->username, link->password};
+}
+
 }  // namespace
 
 template <>
@@ -96,6 +125,19 @@ Provider provider_entry<PlaylistKind::M3U>() {
       .takes = [](const jobs::JobSource& source) { return std::holds_alternative<jobs::M3uSource>(source); },
       .secrets = link_secrets,
       .update = link_update,
+      .form_label = "M3U link",
+      .form_fields = "M3uFields",
+      .form_note = kLoginKeptNote,
+      .sign_in_again = "LinkSignInAgain",
+      .stream_address = link_stream_address,
+      .session = nullptr,
+      .series_episodes = no_series_episodes,
+      .reachable = never_reached,
+      .kept_sign_in = link_kept,
+      .masked_words = no_masked_words,
+      .check_asks_secret = asks_unless_account_link,
+      .account_to_check = account_of_link,
+      .form_tab = 1,
   };
 }
 

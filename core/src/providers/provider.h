@@ -6,6 +6,7 @@
 // list (`KR_PLAYLIST_KINDS`, db/playlists.h); a new kind is its own folder beside xtream/, stalker/ and m3u/,
 // its file here and its row in that list (and its request in `jobs::JobSource`).
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -14,10 +15,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+#include "base/field_caps.h"
 #include "db/playlists.h"
 #include "db/stream_ref.h"
+#include "db/vod.h"
 #include "jobs/playlist_job.h"
 #include "jobs/update_road.h"
+#include "providers/account_lines.h"
+#include "providers/reach.h"
 
 namespace kr {
 
@@ -56,6 +62,27 @@ struct FormTexts {
 struct FormRequest {
   jobs::JobSource source;
   std::optional<std::string> secret;
+};
+
+// What a kind whose road asks its provider (`StreamRoad::Portal`) answers through its session, on a worker.
+// A sentence comes back for the user; it shows none of the session's secrets.
+struct SessionCalls {
+  // A new session with the playlist's provider.
+  Result<ProviderSessionPtr> (*connect)(const ProviderReach& reach);
+  // The address the provider gives for one of the kind's references.
+  std::expected<std::string, std::string> (*stream_link)(ProviderSession& session, const StreamRef& ref);
+  // The address of the programme of `channel_id` from `start` (Unix seconds, the playlist's offset applied).
+  std::expected<std::string, std::string> (*archive_link)(ProviderSession& session, const std::string& channel_id,
+                                                          int64_t start);
+  // The editor's line on how the box stands with the provider, or why it could not be reached.
+  std::string (*account_line)(const Result<ProviderSessionPtr>& session, const ProviderReach& reach);
+};
+
+// What signing in again from the playlist editor keeps: the library's part and the credential store's.
+struct KeptSignIn {
+  std::optional<std::string> username;  // an account's user name, a box's MAC address
+  std::optional<std::string> url;       // a link, without its password in the clear
+  std::optional<std::string> secret;    // a password, a device record
 };
 
 struct Provider {
@@ -98,19 +125,52 @@ struct Provider {
   std::vector<std::string> (*secrets)(const jobs::JobSource& source);
   // The update job's road: from the provider to the rows the job's common tail lands (jobs/update_road.h).
   jobs::UpdateRoad update;
+  // The add form's tab of the kind, the QML component of its fields (ui/components/<form_fields>.qml,
+  // which submits `form_kind`), and the note under them.
+  std::string_view form_label;
+  std::string_view form_fields;
+  std::string_view form_note;
+  // The playlist editor's block that takes the kind's secret again (ui/screens/settings/<sign_in_again>.qml).
+  std::string_view sign_in_again;
+  // UI thread, waiting for nothing: the address of one of the kind's references, built from its playlist and
+  // the playlist's secret; none when the secret is missing, or when the provider gives it (`road` Portal).
+  std::optional<std::string> (*stream_address)(const StreamRef& ref, const Playlist& playlist,
+                                               const std::optional<std::string>& secret);
+  // The calls through the kind's session; none for a kind that makes no session.
+  const SessionCalls* session;
+  // Worker thread: a series' episodes as the provider lists them, connecting `reach.session` first when the
+  // kind has one to make; an error for a kind that lists none (an M3U link's are in the library).
+  // Episodes and seasons past their caps are counted in `cuts`.
+  Result<std::vector<Episode>> (*series_episodes)(ProviderReach& reach, const std::string& series_key, TextCuts* cuts);
+  // Whether the provider can be asked with what `reach` holds: an account needs its password, a portal a
+  // session or its box's MAC address; a link is never asked.
+  bool (*reachable)(const ProviderReach& reach);
+  // The editor's sign-in again of a playlist of kind `edited`, with a request on this kind's road.
+  KeptSignIn (*kept_sign_in)(const FormRequest& request, const Provider& edited);
+  // What an update's texts must not show besides the credentials of links (a box's MAC address, which
+  // cannot be mistaken for a word of a sentence; a password could be, so it is kept out at the source).
+  std::vector<std::string> (*masked_words)(const jobs::JobSource& source);
+  // The playlist editor's check of a kind without a session: whether it needs the credential store's secret,
+  // and the account it signs in to with it; none when there is no account to check (a plain link).
+  bool (*check_asks_secret)(const Playlist& playlist);
+  std::optional<AccountCheck> (*account_to_check)(const Playlist& playlist, const std::optional<std::string>& secret);
+  // The place of the kind's tab in the add form, from 0 at the left.
+  int form_tab;
 };
 
 // The entry of `kind`; every kind has one.
 const Provider& provider(PlaylistKind kind);
 // The kind whose road a request takes: an account link typed as an M3U link signs in as an account.
 const Provider& provider_of(const jobs::JobSource& source);
+// The kind whose references take the road `ref` takes: an address plays as an M3U link's.
+const Provider& provider_of(const StreamRef& ref);
 // The kind whose add form id is `form_kind`; an id no kind has reads as an M3U link.
 const Provider& provider_of_form(std::string_view form_kind);
 // The kind a backup or the library names by its stored text exactly; none for a kind this program does not know.
 const Provider* provider_named(std::string_view kind_text);
 // A backup's sealed item read back by the kind whose form it has; nothing when it has none.
 BackupCredentials read_backup_item(std::string_view item);
-// Every kind, in the table's order.
+// Every kind, in the order of the add form's tabs.
 std::span<const Provider> providers();
 
 }  // namespace kr

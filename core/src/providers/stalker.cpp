@@ -6,6 +6,7 @@
 #include "jobs/update_road.h"
 #include "providers/account_lines.h"
 #include "providers/kinds.h"
+#include "providers/portal_session.h"
 #include "stalker/channels.h"
 #include "stalker/device.h"
 #include "stalker/links.h"
@@ -166,6 +167,94 @@ jobs::JobResult<jobs::JobSummary> portal_update(jobs::JobRun& job, const jobs::J
       });
 }
 
+// The portal gives the address, on a worker.
+std::optional<std::string> no_stream_address(const StreamRef&, const Playlist&, const std::optional<std::string>&) {
+  return std::nullopt;
+}
+
+Result<ProviderSessionPtr> portal_connect(const ProviderReach& reach) {
+  auto session = stalker_connect(reach.address, trimmed(reach.username), device_of(reach.secret));
+  if (!session) return std::unexpected(std::move(session.error()));
+  if (!*session) return std::unexpected(CoreError::message("The portal gave no session"));
+  return std::make_shared<PortalSession>(std::move(*session));
+}
+
+StalkerSession& portal_of(ProviderSession& session) { return *static_cast<PortalSession&>(session).portal; }
+
+constexpr std::string_view kPortalLinkPrefix = "The portal did not give a link: ";
+constexpr std::string_view kPortalUnreachedPrefix = "The portal could not be reached: ";
+
+// A link the portal did not give, in the words that say why: no answer at all, or the portal's own refusal.
+std::string portal_link_failure(const CoreError& error, const ProviderSession& session) {
+  const std::vector<std::string> secrets = session.secrets();
+  // An HTTP status is an answer: the portal was reached and refused.
+  constexpr std::string_view status_prefix = "http status: ";
+  if (error.kind() == CoreError::Kind::Network && !error.detail().starts_with(status_prefix))
+    return std::string(kPortalUnreachedPrefix) + http::mask_credentials(error.detail(), secrets);
+  // One cause, as the portal gave it: not a "network" failure, nor a username and password it never asked for.
+  std::string cause;
+  if (error.kind() == CoreError::Kind::Network)
+    cause = "it answered with HTTP status " + error.detail().substr(status_prefix.size());
+  else if (error.kind() == CoreError::Kind::LoginRefused)
+    cause = "it refused this box";
+  else
+    cause = display_core_error(error);
+  return std::string(kPortalLinkPrefix) + http::mask_credentials(cause, secrets);
+}
+
+std::expected<std::string, std::string> portal_stream_link(ProviderSession& session, const StreamRef& ref) {
+  auto link = stalker_create_link(portal_of(session), ref.text());
+  if (!link) return std::unexpected(portal_link_failure(link.error(), session));
+  return std::move(*link);
+}
+
+std::expected<std::string, std::string> portal_archive_link(ProviderSession& session, const std::string& channel_id,
+                                                            int64_t start) {
+  auto link = stalker_archive_link(portal_of(session), channel_id, start);
+  if (!link)
+    return std::unexpected(link.error().detail() == kNotInPortalArchive ? std::string(kNotInPortalArchive)
+                                                                        : portal_link_failure(link.error(), session));
+  return std::move(*link);
+}
+
+std::string portal_account_line(const Result<ProviderSessionPtr>& session, const ProviderReach& reach) {
+  if (!session)
+    return http::mask_credentials(stalker_account_line(std::unexpected(session.error())), {trimmed(reach.username)});
+  return http::mask_credentials(stalker_account_line(stalker_account_info(portal_of(**session))),
+                                (*session)->secrets());
+}
+
+const SessionCalls kPortalCalls{
+    .connect = portal_connect,
+    .stream_link = portal_stream_link,
+    .archive_link = portal_archive_link,
+    .account_line = portal_account_line,
+};
+
+Result<std::vector<Episode>> portal_series_episodes(ProviderReach& reach, const std::string& series_key, TextCuts*) {
+  if (!reach.session) {
+    auto connected = portal_connect(reach);
+    if (!connected) return std::unexpected(std::move(connected.error()));
+    reach.session = std::move(*connected);
+  }
+  return stalker_series_episodes(portal_of(*reach.session), reach.playlist_id, series_key);
+}
+
+bool portal_reachable(const ProviderReach& reach) { return reach.session || !trimmed(reach.username).empty(); }
+
+KeptSignIn portal_kept(const FormRequest& request, const Provider&) {
+  return {std::get<jobs::StalkerSource>(request.source).mac, std::nullopt, request.secret};
+}
+
+std::vector<std::string> mac_words(const jobs::JobSource& source) {
+  const std::string& mac = std::get<jobs::StalkerSource>(source).mac;
+  if (mac.empty()) return {};
+  return {mac, ascii_lower(mac)};
+}
+
+// The box is checked through its session.
+std::optional<AccountCheck> no_account(const Playlist&, const std::optional<std::string>&) { return std::nullopt; }
+
 }  // namespace
 
 template <>
@@ -193,6 +282,21 @@ Provider provider_entry<PlaylistKind::Stalker>() {
       .takes = [](const jobs::JobSource& source) { return std::holds_alternative<jobs::StalkerSource>(source); },
       .secrets = portal_secrets,
       .update = portal_update,
+      .form_label = "Stalker portal",
+      .form_fields = "StalkerFields",
+      .form_note =
+          "The portal recognises this computer by the MAC address your provider registered. "
+          "Device details are stored securely on this computer.",
+      .sign_in_again = "PortalSignInAgain",
+      .stream_address = no_stream_address,
+      .session = &kPortalCalls,
+      .series_episodes = portal_series_episodes,
+      .reachable = portal_reachable,
+      .kept_sign_in = portal_kept,
+      .masked_words = mac_words,
+      .check_asks_secret = always_asks_secret,
+      .account_to_check = no_account,
+      .form_tab = 2,
   };
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -7,11 +8,15 @@
 namespace kr {
 namespace {
 
-// An entry for each row of the kinds' list, in its order.
+// An entry for each row of the kinds' list, in the order of the add form's tabs.
 const auto& table() {
+  static const auto kinds = [] {
 #define KR_PROVIDER_ENTRY(name, text) provider_entry<PlaylistKind::name>(),
-  static const std::array kinds{KR_PLAYLIST_KINDS(KR_PROVIDER_ENTRY)};
+    std::array entries{KR_PLAYLIST_KINDS(KR_PROVIDER_ENTRY)};
 #undef KR_PROVIDER_ENTRY
+    std::ranges::stable_sort(entries, {}, &Provider::form_tab);
+    return entries;
+  }();
   return kinds;
 }
 
@@ -26,13 +31,19 @@ const Provider& provider(PlaylistKind kind) {
 const Provider& provider_of(const jobs::JobSource& source) {
   for (const Provider& p : table())
     if (p.takes(source)) return p;
-  return table().front();
+  return provider(PlaylistKind::M3U);
+}
+
+const Provider& provider_of(const StreamRef& ref) {
+  for (const Provider& p : table())
+    if (p.road == ref.road()) return p;
+  return provider(PlaylistKind::M3U);
 }
 
 const Provider& provider_of_form(std::string_view form_kind) {
   for (const Provider& p : table())
     if (p.form_kind == form_kind) return p;
-  return table().front();
+  return provider(PlaylistKind::M3U);
 }
 
 const Provider* provider_named(std::string_view kind_text) {

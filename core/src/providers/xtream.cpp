@@ -11,9 +11,11 @@
 #include "jobs/update_road.h"
 #include "m3u/store.h"
 #include "providers/account_lines.h"
+#include "providers/films.h"
 #include "providers/kinds.h"
 #include "providers/xtream_lists.h"
 #include "xtream/client.h"
+#include "xtream/links.h"
 
 namespace kr {
 namespace {
@@ -158,6 +160,34 @@ jobs::JobResult<jobs::JobSummary> account_update(jobs::JobRun& job, const jobs::
   return jobs::finish_job(job, std::move(rows), account_tail(src, std::move(lists->films), std::move(lists->series)));
 }
 
+std::optional<std::string> account_stream_address(const StreamRef& ref, const Playlist& playlist,
+                                                  const std::optional<std::string>& secret) {
+  std::optional<xtream::XtreamAccountRef> account;
+  if (secret) account = xtream::XtreamAccountRef{playlist.url, playlist.username.value_or(""), *secret};
+  return xtream::resolve_xtream_ref(ref.text(), account);
+}
+
+Result<std::vector<Episode>> account_episodes(ProviderReach& reach, const std::string& series_key, TextCuts* cuts) {
+  if (reach.username.empty() || !reach.secret)
+    return std::unexpected(CoreError::message("The password for this playlist is missing"));
+  return account_series_episodes(XtreamAccount{reach.address, reach.username, *reach.secret}, reach.playlist_id,
+                                 series_key, cuts);
+}
+
+bool account_reachable(const ProviderReach& reach) { return reach.secret.has_value(); }
+
+KeptSignIn account_kept(const FormRequest& request, const Provider& edited) {
+  const auto& x = std::get<jobs::XtreamSource>(request.source);
+  // An account link typed for an M3U playlist stays an M3U link: its channels keep their keys.
+  if (edited.secret == SecretKind::LinkPassword) return {std::nullopt, x.fallback_link, x.password};
+  return {x.username, std::nullopt, x.password};
+}
+
+std::optional<AccountCheck> account_of_playlist(const Playlist& playlist, const std::optional<std::string>& secret) {
+  if (!playlist.username || playlist.username->empty() || !secret || secret->empty()) return std::nullopt;
+  return AccountCheck{playlist.url, *playlist.username, *secret};
+}
+
 }  // namespace
 
 template <>
@@ -185,6 +215,19 @@ Provider provider_entry<PlaylistKind::Xtream>() {
       .takes = [](const jobs::JobSource& source) { return std::holds_alternative<jobs::XtreamSource>(source); },
       .secrets = account_secrets,
       .update = account_update,
+      .form_label = "Xtream Codes",
+      .form_fields = "XtreamFields",
+      .form_note = kLoginKeptNote,
+      .sign_in_again = "AccountSignInAgain",
+      .stream_address = account_stream_address,
+      .session = nullptr,
+      .series_episodes = account_episodes,
+      .reachable = account_reachable,
+      .kept_sign_in = account_kept,
+      .masked_words = no_masked_words,
+      .check_asks_secret = always_asks_secret,
+      .account_to_check = account_of_playlist,
+      .form_tab = 0,
   };
 }
 

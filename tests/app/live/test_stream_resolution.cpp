@@ -8,6 +8,7 @@
 
 #include "live/stream_resolution.h"
 #include "live/test_tuning_support.h"
+#include "providers/portal_session.h"
 #include "stalker/device.h"
 #include "support/fake_stalker.h"
 
@@ -55,7 +56,7 @@ class StreamResolution : public TuningTest {
     auto session = reach_portal(**reach, nullptr);
     if (!session) return std::nullopt;
     keep_portal_session(state_, **reach);
-    return *session;
+    return static_cast<const PortalSession&>(**session).portal;
   }
   FakeStalkerPortal portal_;
 };
@@ -120,7 +121,7 @@ TEST_F(StreamResolution, NoSessionWithoutPortalDetails) {
   EXPECT_EQ((*session)->device_id, (*plain)->device_id);
   EXPECT_EQ((*session)->signature, (*plain)->signature);
   EXPECT_TRUE(portal_.calls().empty());
-  EXPECT_EQ(state_->read()->stalker_sessions.size(), 2u);
+  EXPECT_EQ(state_->read()->provider_sessions.size(), 2u);
 }
 
 TEST_F(StreamResolution, RefusedPortalLinkIsReportedMasked) {

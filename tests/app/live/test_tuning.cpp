@@ -83,7 +83,7 @@ TEST_F(Tuning, SecondChannelOfAPortalReusesItsSession) {
   EXPECT_EQ(portal_.handshakes(), 1u);
   EXPECT_EQ(portal_.calls("create_link").size(), 2u);
   EXPECT_EQ(loaded().size(), 2u);
-  EXPECT_EQ(state_->read()->stalker_sessions.size(), 1u);
+  EXPECT_EQ(state_->read()->provider_sessions.size(), 1u);
 }
 
 TEST_F(Tuning, FailuresEndInTheirSentence) {

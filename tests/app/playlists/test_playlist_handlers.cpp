@@ -34,11 +34,11 @@ TEST_F(PlaylistRows, AnAccountWithoutItsPasswordCannotUpdateAndTheQueueMovesOn) 
 
 TEST_F(PlaylistRows, APortalWithoutStoredDeviceDetailsStillUpdates) {
   const int64_t id = add_row("Box", PlaylistKind::Stalker, "http://127.0.0.1:9/c/", "00:1A:79:12:34:56");
-  state_->write()->stalker_sessions[id] = nullptr;
+  state_->write()->provider_sessions[id] = nullptr;
   window_.invoke_refresh_playlist_clicked(0);
   EXPECT_EQ(status(), "Starting…");
   EXPECT_TRUE(modules_.playlists->updating.contains(id));
-  EXPECT_FALSE(state_->read()->stalker_sessions.contains(id));
+  EXPECT_FALSE(state_->read()->provider_sessions.contains(id));
   ASSERT_TRUE(wait_for_jobs());
   EXPECT_TRUE(modules_.playlists->updating.empty());
 }
@@ -63,7 +63,7 @@ TEST_F(PlaylistRows, RemovingThePlayingPlaylistStopsItAndForgetsItsSecret) {
   playing.source_key = "1";
   playing.name = "News";
   state_->write()->current_channel = playing;
-  state_->write()->stalker_sessions[gone] = nullptr;
+  state_->write()->provider_sessions[gone] = nullptr;
   window_.set_current_channel_name(QStringLiteral("News"));
   window_.set_current_channel_number(QStringLiteral("1"));
 
@@ -72,7 +72,7 @@ TEST_F(PlaylistRows, RemovingThePlayingPlaylistStopsItAndForgetsItsSecret) {
   EXPECT_EQ(playlists()[0].id, keep);
   EXPECT_FALSE(get_playlist_password(gone));
   EXPECT_FALSE(state_->read()->current_channel);
-  EXPECT_FALSE(state_->read()->stalker_sessions.contains(gone));
+  EXPECT_FALSE(state_->read()->provider_sessions.contains(gone));
   ASSERT_FALSE(player_->commands.empty());
   EXPECT_EQ(player_->commands.back(), std::vector<std::string>{"stop"});
   EXPECT_TRUE(window_.get_current_channel_name().isEmpty());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "providers/films.h"
 #include "vod/vod_posters.h"
 #include "vod/vod_texts.h"
 

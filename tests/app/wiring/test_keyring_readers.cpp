@@ -164,7 +164,7 @@ TEST_F(KeyringReaders, EachSaysItWaitsForTheKeyringAndGoesOnOnceItAnswers) {
     player_->commands.clear();
     player_->loads_at.clear();
     window_.set_toast_text(QString());
-    state_->write()->stalker_sessions.clear();
+    state_->write()->provider_sessions.clear();
 
     c.act();
     EXPECT_EQ(c.says(), kWaiting);

@@ -122,7 +122,7 @@ TEST_F(PortalOnWorkers, EachRoadComesBackAtOnceAndPlaysWhenThePortalAnswers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.road);
     // A portal not met before: the handshake is on the worker too.
-    state_->write()->stalker_sessions.clear();
+    state_->write()->provider_sessions.clear();
     player_->commands.clear();
     player_->loads_at.clear();
     window_.set_toast_text(QString());
@@ -139,7 +139,7 @@ TEST_F(PortalOnWorkers, EachRoadComesBackAtOnceAndPlaysWhenThePortalAnswers) {
     settle();
   }
   // Each road met the portal once, on its worker, and the session it made is kept for the next.
-  EXPECT_EQ(state_->read()->stalker_sessions.count(playlist_), 1u);
+  EXPECT_EQ(state_->read()->provider_sessions.count(playlist_), 1u);
 }
 
 TEST_F(PortalOnWorkers, AnArchiveLinkOvertakenByAnotherPlayIsDropped) {

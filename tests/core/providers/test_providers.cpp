@@ -43,7 +43,19 @@ TEST(Providers, EveryKindHasOneEntryThatAnswersEveryQuestion) {
     ASSERT_NE(p.update, nullptr);
     // The editor opens the add form's tab of the kind.
     EXPECT_EQ(&provider_of_form(p.form_kind), &p);
+    for (std::string_view text : {p.form_label, p.form_fields, p.form_note, p.sign_in_again})
+      EXPECT_FALSE(text.empty());
+    for (const void* call : {(const void*)p.stream_address, (const void*)p.series_episodes, (const void*)p.reachable,
+                             (const void*)p.kept_sign_in, (const void*)p.masked_words, (const void*)p.check_asks_secret,
+                             (const void*)p.account_to_check})
+      EXPECT_NE(call, nullptr);
+    // A kind asks through a session exactly when its references are asked of its provider.
+    EXPECT_EQ(p.session != nullptr, p.road == StreamRoad::Portal);
   }
+  // The add form's tabs, in the table's order.
+  std::vector<std::string_view> tabs;
+  for (const Provider& p : providers()) tabs.push_back(p.form_label);
+  EXPECT_EQ(tabs, (std::vector<std::string_view>{"Xtream Codes", "M3U link", "Stalker portal"}));
   for (PlaylistKind kind : {PlaylistKind::M3U, PlaylistKind::Xtream, PlaylistKind::Stalker})
     EXPECT_TRUE(seen.contains(kind));
   EXPECT_EQ(&provider_of_form("M3U"), &provider(PlaylistKind::M3U));
@@ -126,7 +138,103 @@ TEST(Providers, AKindsReferencesTakeItsRoad) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.ref));
     EXPECT_EQ(StreamRef::read(c.ref).road(), provider(c.kind).road);
+    EXPECT_EQ(&provider_of(StreamRef::read(c.ref)), &provider(c.kind));
   }
+}
+
+// What the UI thread makes of a reference at once: an account's address once its password is known, a link's
+// address as it is; a portal's is asked on a worker.
+TEST(Providers, AReferencesAddressIsBuiltByItsKind) {
+  const Playlist account = playlist_of(PlaylistKind::Xtream, "an n");
+  const struct {
+    std::string_view ref;
+    std::optional<std::string> secret;
+    std::optional<std::string> address;
+  } cases[] = {
+      {"xtream:live:12", "p/w", "http://provider.test:8080/live/an%20n/p%2Fw/12.ts"},
+      {"xtream:movie:3.mkv", "pw", "http://provider.test:8080/movie/an%20n/pw/3.mkv"},
+      {"xtream:live:12", std::nullopt, std::nullopt},
+      {"http://host/live/1.ts", std::nullopt, "http://host/live/1.ts"},
+      {"stalker-itv:ffrt http://localhost/ch/1", "{}", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ref));
+    const StreamRef ref = StreamRef::read(c.ref);
+    EXPECT_EQ(provider_of(ref).stream_address(ref, account, c.secret), c.address);
+  }
+}
+
+// The editor checks an account, or the account an account link names; a plain link and a box have none.
+TEST(Providers, TheEditorChecksTheAccountItsKindSignsInTo) {
+  Playlist account = playlist_of(PlaylistKind::Xtream, "ann");
+  account.url = "http://panel.test:8080";
+  Playlist link = playlist_of(PlaylistKind::M3U, std::nullopt);
+  link.url = "http://provider.test:8080/get.php?username=u&type=m3u_plus";  // kept without its password
+  Playlist plain = playlist_of(PlaylistKind::M3U, std::nullopt);
+  plain.url = "http://cdn.test/list.m3u";
+  const Playlist box = playlist_of(PlaylistKind::Stalker, "00:1A:79:00:00:01");
+  const struct {
+    const Playlist* playlist;
+    std::optional<std::string> secret;
+    std::optional<std::string> server;  // of the account checked
+    std::string password;
+  } cases[] = {
+      {&account, "pw", "http://panel.test:8080", "pw"},
+      {&account, std::nullopt, std::nullopt, ""},
+      {&account, "", std::nullopt, ""},
+      {&link, "pw", "http://provider.test:8080", "pw"},
+      {&plain, "pw", std::nullopt, ""},
+      {&box, "{}", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.playlist->url + " " + c.secret.value_or("-"));
+    const auto check = provider(c.playlist->kind).account_to_check(*c.playlist, c.secret);
+    ASSERT_EQ(check.has_value(), c.server.has_value());
+    if (!check) continue;
+    EXPECT_EQ(check->server, *c.server);
+    EXPECT_EQ(check->password, c.password);
+  }
+  // An account link that still holds its password needs nothing of the credential store.
+  Playlist whole = link;
+  whole.url = "http://provider.test:8080/get.php?username=u&password=p";
+  EXPECT_FALSE(provider(PlaylistKind::M3U).check_asks_secret(whole));
+  EXPECT_TRUE(provider(PlaylistKind::M3U).check_asks_secret(plain));
+  EXPECT_TRUE(provider(PlaylistKind::Xtream).check_asks_secret(account));
+}
+
+// Signing in again from the editor keeps the user name, the link and the secret where the edited kind keeps them.
+TEST(Providers, SigningInAgainKeepsWhatTheEditedKindKeeps) {
+  const Provider& link = provider(PlaylistKind::M3U);
+  const Provider& account = provider(PlaylistKind::Xtream);
+  const Provider& portal = provider(PlaylistKind::Stalker);
+  const struct {
+    FormRequest request;
+    const Provider* edited;
+    KeptSignIn kept;
+  } cases[] = {
+      {{jobs::XtreamSource{"http://h", "ann", "pw", std::nullopt}, "pw"}, &account, {"ann", std::nullopt, "pw"}},
+      // An account link typed for an M3U playlist stays an M3U link.
+      {{jobs::XtreamSource{"http://h", "ann", "pw", "http://h/get.php?username=ann"}, "pw"},
+       &link,
+       {std::nullopt, "http://h/get.php?username=ann", "pw"}},
+      {{jobs::StalkerSource{"http://h/c/", "00:1A:79:00:00:01", {}}, "{}"},
+       &portal,
+       {"00:1A:79:00:00:01", std::nullopt, "{}"}},
+      {{jobs::M3uSource{"http://h/list.m3u?password=pw", std::nullopt}, "pw"},
+       &link,
+       {std::nullopt, jobs::strip_link_password("http://h/list.m3u?password=pw"), "pw"}},
+  };
+  for (const auto& c : cases) {
+    const KeptSignIn kept = provider_of(c.request.source).kept_sign_in(c.request, *c.edited);
+    EXPECT_EQ(kept.username, c.kept.username);
+    EXPECT_EQ(kept.url, c.kept.url);
+    EXPECT_EQ(kept.secret, c.kept.secret);
+  }
+  // An update's texts hide a box's MAC address in both cases; nothing else is a word to hide.
+  const jobs::JobSource box = jobs::StalkerSource{"http://h/c/", "00:1A:79:AB:CD:EF", {}};
+  EXPECT_EQ(provider_of(box).masked_words(box), (std::vector<std::string>{"00:1A:79:AB:CD:EF", "00:1a:79:ab:cd:ef"}));
+  const jobs::JobSource plain = jobs::M3uSource{"http://h/list.m3u", std::nullopt};
+  EXPECT_TRUE(provider_of(plain).masked_words(plain).empty());
 }
 
 TEST(Providers, TheUpdateRoadGetsTheSecretWhereItsKindKeepsIt) {

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantMap>
 
 #include "component_harness.h"
 
@@ -185,6 +186,36 @@ TEST(AddPlaylistForm, TabsAreButtonsAndTheRowNeverWraps) {
   const auto nodes = h.accessible_nodes();
   for (const char* label : {"Xtream Codes", "M3U link", "Stalker portal"})
     EXPECT_NE(std::find(nodes.begin(), nodes.end(), AccessibleNode{QAccessible::Button, label}), nodes.end()) << label;
+}
+
+// The tabs and blocks are the window's rows of the providers table: one more row is one more tab, 8 after the
+// last, with its own block and note.
+TEST(AddPlaylistForm, AKindIsItsRowOfTheProvidersTable) {
+  ComponentHarness h;
+  QVariantList rows = h.main_window().get_playlist_kinds().rows;
+  ASSERT_EQ(rows.size(), 3);
+  QStringList labels;
+  for (const QVariant& row : rows) labels << row.toMap().value("label").toString();
+  EXPECT_EQ(labels, (QStringList{"Xtream Codes", "M3U link", "Stalker portal"}));
+  rows.append(QVariantMap{{"kind", "box"}, {"label", "Set-top box"}, {"fields", "M3uFields"}, {"note", "A note."}});
+  QQuickItem* form = h.load("AddPlaylistForm", {{"width", 600.0}, {"kinds", rows}});
+  ASSERT_TRUE(form);
+  QQuickItem* last = h.find("tab_stalker");
+  QQuickItem* box = h.find("tab_box");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->x(), last->x() + last->width() + 8);
+  EXPECT_EQ(form->implicitWidth(), box->x() + box->width());
+  EXPECT_FALSE(h.find("box_fields")) << "a block is made when its kind is first chosen";
+  h.click_item(box);
+  EXPECT_EQ(h.get(form, "kind").toString(), "box");
+  EXPECT_TRUE(h.get(box, "selected").toBool());
+  ASSERT_TRUE(h.find("box_fields"));
+  EXPECT_TRUE(h.find("box_fields")->isVisible());
+  EXPECT_EQ(h.get(h.find("form_note"), "text").toString(), "A note.");
+  QSignalSpy asked(form, SIGNAL(file_asked(QString)));
+  h.click_item(h.find("file_button", h.find("box_fields")));
+  EXPECT_EQ(asked.count(), 1);
+  EXPECT_EQ(h.get(form, "said_kind").toString(), "box") << "the block's answer is its kind's";
 }
 
 // The settings' add form by keys: the name field has the keys first, Tab goes on through the fields to the

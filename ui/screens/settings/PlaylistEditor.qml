@@ -66,6 +66,15 @@ Rectangle {
     function sign_in(first, second, third) {
         MainWindow.invoke_sign_in_playlist(first, second, third)
     }
+    // The sign-in-again block of a kind, as its row of the providers table names it; a kind spelled any other
+    // way takes the first kind's.
+    function sign_in_again_block(kind) {
+        const rows = MainWindow.playlist_kinds.rows;
+        for (let i = 0; i < rows.length; ++i)
+            if (rows[i].kind === kind)
+                return rows[i].sign_in_again + ".qml";
+        return rows.length > 0 ? rows[0].sign_in_again + ".qml" : "";
+    }
 
     Column {
         id: column
@@ -150,112 +159,17 @@ Rectangle {
             // Only for a playlist whose secret this computer does not hold: it is typed again here, in the
             // fields sign-in asks for its kind, so the playlist keeps what a restore brought back.
             Loader {
+                id: password_block
                 objectName: "password_block"
                 active: MainWindow.editing_playlist_needs_password
                 visible: active
                 width: editor.inner_width
-                sourceComponent: MainWindow.editing_playlist_kind === "stalker"
-                                 ? portal_fields : (MainWindow.editing_playlist_kind === "m3u" ? link_fields
-                                                                                                 : account_fields)
-            }
-            Component {
-                id: account_fields
-                Column {
-                    objectName: "password_fields"
-                    width: editor.inner_width
-                    spacing: 12
-                    TextField {
-                        objectName: "username_field"
-                        width: editor.inner_width
-                        label: "Username"
-                        text: MainWindow.editing_playlist_username
-                        onText_edited: value => MainWindow.editing_playlist_username = value
+                source: editor.sign_in_again_block(MainWindow.editing_playlist_kind)
+                Connections {
+                    target: password_block.item
+                    function onSign_in(first, second, third) {
+                        editor.sign_in(first, second, third);
                     }
-                    FieldRow {
-                        objectName: "password_row"
-                        width: editor.inner_width
-                        label: "Password"
-                        secret: true
-                        field_name: "password_field"
-                        action_name: "sign_in"
-                        action: "Sign in"
-                        value: MainWindow.editing_playlist_password
-                        onEdited: value => MainWindow.editing_playlist_password = value
-                        onSaved: editor.sign_in(MainWindow.editing_playlist_username,
-                                                MainWindow.editing_playlist_password, "")
-                    }
-                }
-            }
-            // The portal's fields as sign-in asks for them, but its address, which the library has.
-            Component {
-                id: portal_fields
-                Column {
-                    objectName: "portal_fields"
-                    width: editor.inner_width
-                    spacing: 12
-                    TextField {
-                        objectName: "mac_field"
-                        width: editor.inner_width
-                        label: "MAC address"
-                        placeholder: "00:1A:79:12:34:56"
-                        text: MainWindow.editing_playlist_username
-                        onText_edited: value => MainWindow.editing_playlist_username = value
-                    }
-                    Text {
-                        objectName: "optional_note"
-                        width: editor.inner_width
-                        text: "Only if your provider gave them to you:"
-                        textFormat: Text.PlainText
-                        color: Theme.text_muted
-                        font.pointSize: TextSize.points(12 * Theme.scale)
-                        wrapMode: Text.WordWrap
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
-                    FieldPair {
-                        id: device_pair
-                        objectName: "device_pair"
-                        width: editor.inner_width
-                        height: implicitHeight
-                        first.objectName: "serial_field"
-                        first.label: "Serial number (optional)"
-                        first.text: MainWindow.editing_playlist_serial
-                        second.objectName: "device_id_field"
-                        second.label: "Device ID (optional)"
-                        second.text: MainWindow.editing_playlist_device_id
-                        Connections {
-                            target: device_pair.first
-                            function onText_edited(value) { MainWindow.editing_playlist_serial = value }
-                        }
-                        Connections {
-                            target: device_pair.second
-                            function onText_edited(value) { MainWindow.editing_playlist_device_id = value }
-                        }
-                    }
-                    EditorPill {
-                        objectName: "sign_in"
-                        height: 44
-                        caption: "Sign in"
-                        onClicked: editor.sign_in(MainWindow.editing_playlist_username,
-                                                  MainWindow.editing_playlist_serial,
-                                                  MainWindow.editing_playlist_device_id)
-                    }
-                }
-            }
-            Component {
-                id: link_fields
-                FieldRow {
-                    objectName: "link_row"
-                    width: editor.inner_width
-                    label: "Playlist link (M3U)"
-                    placeholder: "http://tv.example.net/get.php?username=…"
-                    mask_link: true
-                    field_name: "link_field"
-                    action_name: "sign_in"
-                    action: "Sign in"
-                    value: MainWindow.editing_playlist_link
-                    onEdited: value => MainWindow.editing_playlist_link = value
-                    onSaved: editor.sign_in(MainWindow.editing_playlist_link, "", "")
                 }
             }
         }
