@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "db/bulk_writes.h"
 #include "db/guide.h"
 #include "db/write_transaction.h"
 #include "profile/profile.h"
@@ -611,6 +612,7 @@ DiskReserve::~DiskReserve() {
 }
 
 void return_log_space(Db& db) {
+  let_go_of_log(db);
   (void)sqlite3_wal_checkpoint_v2(db.raw(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
