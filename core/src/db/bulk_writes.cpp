@@ -81,6 +81,13 @@ std::map<std::string, PinnedLog> g_pins;
 // then grows no further than that and the transaction that crossed it.
 constexpr int64_t kMostPinnedLogPages = 32'768;
 
+// Held in its round, the log grows by what the job writes up to its bound; on a disk with less room than twice
+// that it begins again at each copy, as without a bulk write.
+bool room_for_the_log(Db& db) {
+  const auto free = DiskReserve::free_bytes(db);
+  return free && *free >= 2 * kMostPinnedLogPages * 4096 + DiskReserve::kDiskReserveBytes;
+}
+
 std::string library_file(Db& db) {
   const char* file = sqlite3_db_filename(db.raw(), "main");
   return file ? std::string(file) : std::string();
@@ -126,14 +133,21 @@ bool with_pin(const std::string& file, Use use) {
 
 // While a bulk write runs on the library: copies the log into the database up to its end, the pin moved there
 // first, so that the log goes on without a new round; nothing when fewer than `least` pages are left to copy. False
-// when no bulk write runs on it. The copy itself runs outside the mutex: its syncs take long on a busy disk.
+// when no bulk write runs on it, or the disk has little room (then the pin is let go of). The copy itself runs outside
+// the mutex: its syncs take long on a busy disk.
 bool copy_log_under_pin(Db& db, int least) {
   const std::string file = library_file(db);
   if (file.empty()) return false;
   // One let go of (or never taken) is taken again first, while what was just written is not copied.
-  if (!with_pin(file, [](LogPin& pin) {
-        if (!pin.held()) pin.move();
-      }))
+  const bool roomy = room_for_the_log(db);
+  if (!with_pin(file,
+                [&](LogPin& pin) {
+                  if (!roomy)
+                    pin.release();
+                  else if (!pin.held())
+                    pin.move();
+                }) ||
+      !roomy)
     return false;
   int frames = -1;
   int copied = -1;
@@ -160,7 +174,7 @@ void pin_log(Db& db) {
   if (file.empty()) return;
   std::lock_guard lock(g_pins_mutex);
   auto& pinned = g_pins.try_emplace(file, PinnedLog{0, LogPin(file)}).first->second;
-  if (pinned.marks++ == 0) pinned.pin.move();
+  if (pinned.marks++ == 0 && room_for_the_log(db)) pinned.pin.move();
 }
 
 void unpin_log(Db& db) {

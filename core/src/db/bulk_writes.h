@@ -24,12 +24,12 @@ class BulkWriting {
   Db& db_;
 };
 
-// Copies the log into the database without waiting for anyone. While a bulk write runs on the library, the log goes
-// on at its end rather than begin again (see LogPin), up to a bound of 128 MiB. Otherwise, when that left no page of
-// the log uncopied (or the log is empty), begins the log again at once in a write of its own that changes nothing,
-// unless another connection holds the write lock: the first write of a new round of the log syncs its header, which
-// on a disk another program keeps busy took hundreds of milliseconds, and a job pays it rather than the next small
-// write (the UI's).
+// Copies the log into the database without waiting for anyone. While a bulk write runs on the library (on a disk with
+// room for twice the bound), the log goes on at its end rather than begin again (see LogPin), up to a bound of
+// 128 MiB. Otherwise, when that left no page of the log uncopied (or the log is empty), begins the log again at once
+// in a write of its own that changes nothing, unless another connection holds the write lock: the first write of a
+// new round of the log syncs its header, which on a disk another program keeps busy took hundreds of milliseconds,
+// and a job pays it rather than the next small write (the UI's).
 void checkpoint_and_rewind_log(Db& db);
 
 // After a commit of a bulk write: what SQLite's automatic checkpoint does, a copy of the log once 1,000 of its pages

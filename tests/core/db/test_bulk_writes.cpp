@@ -127,6 +127,25 @@ TEST_F(BulkWritesTest, AnImportsLogBeginsAgainAtItsBound) {
   EXPECT_LT(most, (uintmax_t{128} << 20) + 2 * kWritten);
 }
 
+// On a disk without room for a log of twice that bound, the copies begin the log again as without an import.
+TEST_F(BulkWritesTest, OnAFullishDiskAnImportsCopiesBeginTheLogAgainAsBefore) {
+  const auto salt = [&] { return test::log_salt(dir_.file("library.db")); };
+  DiskReserve::set_disk_size_for_tests(int64_t{200} << 20);
+  ASSERT_OK(set_setting(db_, "before", "1"));
+  {
+    BulkWriting import(importer_);
+    std::string last = salt();
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_OK(set_setting(importer_, "imported_" + std::to_string(i), "1"));
+      checkpoint_and_rewind_log(importer_);
+      EXPECT_NE(salt(), last) << "copy " << i;
+      last = salt();
+    }
+  }
+  DiskReserve::set_disk_size_for_tests(std::nullopt);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key LIKE 'imported_%'"), 3);
+}
+
 // A full disk's take-back hands the log's space back while the import still runs: the read that holds the log in its
 // round lets go of it, else the truncating checkpoint would wait for it and fail.
 TEST_F(BulkWritesTest, TheLogsSpaceGoesBackWhileAnImportRuns) {
