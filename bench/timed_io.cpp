@@ -22,6 +22,9 @@ thread_local const char* t_name = "job";
 thread_local IoTimes t_times;
 thread_local Clock::time_point t_write_lock_at;
 thread_local IoTimes t_times_at_write_lock;
+thread_local bool t_holds_write_lock = false;
+// The log's header was written (a new round of the log begins) and its sync is the next one of this thread.
+thread_local bool t_header_written = false;
 
 struct File {
   sqlite3_file base;
@@ -57,6 +60,8 @@ int x_write(sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off) {
   const auto start = Clock::now();
   const int rc = real(f)->pMethods->xWrite(real(f), buf, amt, off);
   note(f, "write", t_times.write_ms, start, amt);
+  // The log's 32-byte header is written only when a round of the log begins.
+  if (off == 0 && amt == 32 && std::strcmp(reinterpret_cast<File*>(f)->kind, "log") == 0) t_header_written = true;
   return rc;
 }
 int x_truncate(sqlite3_file* f, sqlite3_int64 size) {
@@ -69,6 +74,12 @@ int x_sync(sqlite3_file* f, int flags) {
   const auto start = Clock::now();
   const int rc = real(f)->pMethods->xSync(real(f), flags);
   note(f, "sync", t_times.sync_ms, start, 0);
+  if (t_header_written) {
+    t_header_written = false;
+    std::fprintf(stderr, "%.3f   %s: began the log again, its header's sync %.1f ms%s\n",
+                 std::chrono::duration<double>(start - g_t0).count(), t_name, ms_since(start),
+                 t_holds_write_lock ? " under the write lock" : "");
+  }
   return rc;
 }
 int x_file_size(sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); }
@@ -85,6 +96,7 @@ int x_shm_map(sqlite3_file* f, int region, int size, int extend, void volatile**
 int x_shm_lock(sqlite3_file* f, int offset, int n, int flags) {
   const int rc = real(f)->pMethods->xShmLock(real(f), offset, n, flags);
   if (offset == 0 && rc == SQLITE_OK && (flags & SQLITE_SHM_EXCLUSIVE)) {
+    t_holds_write_lock = (flags & SQLITE_SHM_LOCK) != 0;
     if (flags & SQLITE_SHM_LOCK) {
       t_write_lock_at = Clock::now();
       t_times_at_write_lock = t_times;

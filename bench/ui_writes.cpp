@@ -7,7 +7,8 @@
 // only, to stay within the 1 GiB a guide may unpack to) one of 5.0M.
 // KR_BENCH_TRACE=1 writes the job steps and every wait over the 50 ms goal to standard error, each with the write's
 // own reads, writes and syncs and whether it began the log again (the first write after a checkpoint that copied all
-// of it syncs the log's new header), and every file call or hold of the write lock of 30 ms or more (timed_io.h);
+// of it syncs the log's new header), every new round of the log (by which thread, its header's sync and whether
+// under the write lock), and every file call or hold of the write lock of 30 ms or more (timed_io.h);
 // KR_BENCH_TRACE=N does so for every wait, file call and hold of N ms or more.
 
 #include <fcntl.h>

@@ -4,7 +4,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "db/write_transaction.h"
 
@@ -17,6 +21,172 @@ constexpr int kCheckpointPages = 1000;
 
 std::atomic<int> g_bulk_writes{0};
 
+// A read of the library held open while bulk writes run on it, at the end of the log as it was at the last copy.
+// A checkpoint copies the log only up to it, and no write begins the log again while a read is in it: the first
+// write of a new round syncs the log's header, which on a disk another program keeps busy took 10 to 70 ms, and
+// the writer holds the write lock meanwhile, so the window's next write waited for it. Pinned, the writes of a job
+// go on at the end of the log (no sync), and each copy moves the read to the log's new end first.
+class LogPin {
+ public:
+  explicit LogPin(std::string file) : file_(std::move(file)) {}
+
+  // Begins a read at the log's end on the spare connection, then ends the one held. A read begun while the log
+  // holds no page that is not copied yet pins nothing; copy_log_under_pin sees to it that one does.
+  void move() {
+    const int spare = held_ == 0 ? 1 : 0;
+    if (!reads_[spare]) {
+      auto db = Db::open(file_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+      if (!db) return;
+      sqlite3_busy_timeout(db->raw(), 100);
+      reads_[spare].emplace(std::move(*db));
+    }
+    Db& db = *reads_[spare];
+    if (!db.exec("BEGIN; SELECT 1 FROM sqlite_schema LIMIT 1;")) {
+      (void)db.exec("ROLLBACK");
+      return;
+    }
+    end_held();
+    held_ = spare;
+  }
+  // Ends the read and closes the connections.
+  void release() {
+    end_held();
+    reads_[0].reset();
+    reads_[1].reset();
+  }
+  bool held() const { return held_ >= 0; }
+
+ private:
+  void end_held() {
+    if (held_ >= 0) (void)reads_[held_]->exec("COMMIT");
+    held_ = -1;
+  }
+
+  std::string file_;
+  std::optional<Db> reads_[2];
+  int held_ = -1;
+};
+
+struct PinnedLog {
+  int marks = 0;
+  LogPin pin;
+};
+
+// By library file. The pins' connections are used only under the mutex.
+std::mutex g_pins_mutex;
+std::map<std::string, PinnedLog> g_pins;
+
+// Log pages past which the pinned log begins again all the same (then a job pays one header sync): 128 MiB of
+// 4-KiB pages, more than the first fill of a playlist of 200,000 entries writes (about 70 MiB). The log's file
+// then grows no further than that and the transaction that crossed it.
+constexpr int64_t kMostPinnedLogPages = 32'768;
+
+// Held in its round, the log grows by what the job writes up to its bound; on a disk with less room than twice
+// that it begins again at each copy, as without a bulk write.
+bool room_for_the_log(Db& db) {
+  const auto free = DiskReserve::free_bytes(db);
+  return free && *free >= 2 * kMostPinnedLogPages * 4096 + DiskReserve::kDiskReserveBytes;
+}
+
+std::string library_file(Db& db) {
+  const char* file = sqlite3_db_filename(db.raw(), "main");
+  return file ? std::string(file) : std::string();
+}
+
+bool checkpoint(Db& db, int& frames, int& copied) {
+  frames = copied = -1;
+  const int rc = sqlite3_wal_checkpoint_v2(db.raw(), "main", SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+  return rc == SQLITE_OK && frames >= 0;
+}
+
+// A write that changes nothing: the header's application id written again as it is, one page of the log. Never
+// waited for: a writer that holds the lock meanwhile writes to the log itself.
+bool write_nothing(Db& db) {
+  const NoLockWait at_once(db);
+  auto tx = WriteTransaction::begin(db);
+  if (!tx) return false;
+  auto id = db.prepare("PRAGMA main.application_id");
+  if (!id) return false;
+  auto value = sql::scalar<int64_t>(*id);
+  id->reset();
+  if (!value || !db.exec(("PRAGMA main.application_id = " + std::to_string(*value)).c_str())) return false;
+  return static_cast<bool>(tx->commit());
+}
+
+void checkpoint_and_rewind_unpinned(Db& db) {
+  int frames = -1;
+  int copied = -1;
+  // A failed or partial checkpoint is left to the next one; the log goes on where it is.
+  if (!checkpoint(db, frames, copied) || copied != frames || sqlite3_get_autocommit(db.raw()) == 0) return;
+  (void)write_nothing(db);
+}
+
+// Runs `use` on the library's pin under the mutex; false when no bulk write runs on the library.
+template <class Use>
+bool with_pin(const std::string& file, Use use) {
+  std::lock_guard lock(g_pins_mutex);
+  const auto it = g_pins.find(file);
+  if (it == g_pins.end()) return false;
+  use(it->second.pin);
+  return true;
+}
+
+// While a bulk write runs on the library: copies the log into the database up to its end, the pin moved there
+// first, so that the log goes on without a new round; nothing when fewer than `least` pages are left to copy. False
+// when no bulk write runs on it, or the disk has little room (then the pin is let go of). The copy itself runs outside
+// the mutex: its syncs take long on a busy disk.
+bool copy_log_under_pin(Db& db, int least) {
+  const std::string file = library_file(db);
+  if (file.empty()) return false;
+  // One let go of (or never taken) is taken again first, while what was just written is not copied.
+  const bool roomy = room_for_the_log(db);
+  if (!with_pin(file,
+                [&](LogPin& pin) {
+                  if (!roomy)
+                    pin.release();
+                  else if (!pin.held())
+                    pin.move();
+                }) ||
+      !roomy)
+    return false;
+  int frames = -1;
+  int copied = -1;
+  // Up to the pin: a failed one is left to the next.
+  if (!checkpoint(db, frames, copied) || frames - copied < least) return true;
+  if (frames >= kMostPinnedLogPages) {
+    // At its bound the log begins again, as it does without a bulk write, and the pin is taken in the new round.
+    (void)with_pin(file, [](LogPin& pin) { pin.release(); });
+    checkpoint_and_rewind_unpinned(db);
+    (void)with_pin(file, [](LogPin& pin) { pin.move(); });
+    return true;
+  }
+  // Every page copied: either nothing was written since the pin moved, or the pin pins nothing (it was taken when
+  // every page was copied). A page written now is one the new pin is sure to hold back; the write begins the log
+  // again only in the second case.
+  if (copied == frames && sqlite3_get_autocommit(db.raw()) != 0) (void)write_nothing(db);
+  (void)with_pin(file, [](LogPin& pin) { pin.move(); });
+  (void)checkpoint(db, frames, copied);
+  return true;
+}
+
+void pin_log(Db& db) {
+  const std::string file = library_file(db);
+  if (file.empty()) return;
+  std::lock_guard lock(g_pins_mutex);
+  auto& pinned = g_pins.try_emplace(file, PinnedLog{0, LogPin(file)}).first->second;
+  if (pinned.marks++ == 0 && room_for_the_log(db)) pinned.pin.move();
+}
+
+void unpin_log(Db& db) {
+  const std::string file = library_file(db);
+  if (file.empty()) return;
+  std::lock_guard lock(g_pins_mutex);
+  const auto it = g_pins.find(file);
+  if (it == g_pins.end() || --it->second.marks > 0) return;
+  it->second.pin.release();
+  g_pins.erase(it);
+}
+
 int checkpoint_unless_bulk_writing(void*, sqlite3* db, const char* schema, int pages) {
   // A failed or busy checkpoint is left to the next commit, as SQLite's own does.
   if (pages >= kCheckpointPages && !bulk_writes_running())
@@ -26,29 +196,25 @@ int checkpoint_unless_bulk_writing(void*, sqlite3* db, const char* schema, int p
 
 }  // namespace
 
-BulkWriting::BulkWriting(Db& db) : db_(db) { g_bulk_writes.fetch_add(1); }
+BulkWriting::BulkWriting(Db& db) : db_(db) {
+  g_bulk_writes.fetch_add(1);
+  pin_log(db_);
+}
 
 BulkWriting::~BulkWriting() {
+  unpin_log(db_);
   if (g_bulk_writes.fetch_sub(1) == 1) checkpoint_and_rewind_log(db_);
 }
 
 void checkpoint_and_rewind_log(Db& db) {
-  int frames = -1;
-  int copied = -1;
-  const int rc = sqlite3_wal_checkpoint_v2(db.raw(), "main", SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
-  // A failed or partial checkpoint is left to the next one; the log goes on where it is.
-  if (rc != SQLITE_OK || frames < 0 || copied != frames || sqlite3_get_autocommit(db.raw()) == 0) return;
-  // The header's application id written again as it is: one page, and no row or setting changes. Never waited for:
-  // a writer that holds the lock meanwhile goes on with the log itself.
-  const NoLockWait at_once(db);
-  auto tx = WriteTransaction::begin(db);
-  if (!tx) return;
-  auto id = db.prepare("PRAGMA main.application_id");
-  if (!id) return;
-  auto value = sql::scalar<int64_t>(*id);
-  id->reset();
-  if (!value || !db.exec(("PRAGMA main.application_id = " + std::to_string(*value)).c_str())) return;
-  (void)tx->commit();
+  if (!copy_log_under_pin(db, 0)) checkpoint_and_rewind_unpinned(db);
+}
+
+void copy_log_after_bulk_commit(Db& db) { (void)copy_log_under_pin(db, kCheckpointPages); }
+
+void let_go_of_log(Db& db) {
+  const std::string file = library_file(db);
+  if (!file.empty()) (void)with_pin(file, [](LogPin& pin) { pin.release(); });
 }
 
 bool bulk_writes_running() { return g_bulk_writes.load() > 0; }

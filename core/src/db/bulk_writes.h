@@ -10,8 +10,9 @@
 
 namespace kr {
 
-// Marks a bulk write on `db` for as long as it lives. When the last one ends, its connection
-// copies what is left of the log (none of the skipping connections did).
+// Marks a bulk write on `db` for as long as it lives, and holds the library's log in its round (see
+// checkpoint_and_rewind_log). When the last one ends, its connection copies what is left of the log (none of the
+// skipping connections did) and begins the log again.
 class BulkWriting {
  public:
   explicit BulkWriting(Db& db);
@@ -23,11 +24,22 @@ class BulkWriting {
   Db& db_;
 };
 
-// Copies the log into the database without waiting for anyone. When that left no page of the log uncopied (or the log
-// is empty), begins the log again at once in a write of its own that changes nothing, unless another connection holds
-// the write lock: the first write of a new round of the log syncs its header, which on a disk another program keeps
-// busy took hundreds of milliseconds, and a job pays it rather than the next small write (the UI's).
+// Copies the log into the database without waiting for anyone. While a bulk write runs on the library (on a disk with
+// room for twice the bound), the log goes on at its end rather than begin again (see LogPin), up to a bound of
+// 128 MiB. Otherwise, when that left no page of the log uncopied (or the log is empty), begins the log again at once
+// in a write of its own that changes nothing, unless another connection holds the write lock: the first write of a
+// new round of the log syncs its header, which on a disk another program keeps busy took hundreds of milliseconds,
+// and a job pays it rather than the next small write (the UI's).
 void checkpoint_and_rewind_log(Db& db);
+
+// After a commit of a bulk write: what SQLite's automatic checkpoint does, a copy of the log once 1,000 of its pages
+// are left to copy, held in its round as checkpoint_and_rewind_log does (SQLite's own copies no further than the
+// last copy by hand while a bulk write runs).
+void copy_log_after_bulk_commit(Db& db);
+
+// Ends the read that keeps the library's log from beginning again while bulk writes run, until the next copy of
+// the log takes it again: a checkpoint that truncates the log waits for every reader.
+void let_go_of_log(Db& db);
 
 // Whether a bulk write runs in this process.
 bool bulk_writes_running();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "db/bulk_writes.h"
 #include "db/guide.h"
 #include "db/write_transaction.h"
 #include "profile/profile.h"
@@ -587,10 +588,14 @@ void DiskReserve::set_disk_size_for_tests(std::optional<int64_t> bytes) {
   g_disk_size_for_tests.store(bytes ? *bytes : -1, std::memory_order_relaxed);
 }
 
+std::optional<int64_t> DiskReserve::free_bytes(Db& db) {
+  const char* file = sqlite3_db_filename(db.raw(), "main");
+  if (!file || !*file) return std::nullopt;
+  return free_disk_bytes(file);
+}
+
 void DiskReserve::keep() {
-  const char* file = sqlite3_db_filename(db_.raw(), "main");
-  if (!file || !*file) return;
-  const auto free = free_disk_bytes(file);
+  const auto free = free_bytes(db_);
   auto pages = pragma_int(db_, "PRAGMA page_count");
   auto page_size = pragma_int(db_, "PRAGMA page_size");
   if (!free || !pages || !page_size || *page_size <= 0) return;
@@ -611,6 +616,7 @@ DiskReserve::~DiskReserve() {
 }
 
 void return_log_space(Db& db) {
+  let_go_of_log(db);
   (void)sqlite3_wal_checkpoint_v2(db.raw(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 

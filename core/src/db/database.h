@@ -57,6 +57,8 @@ class DiskReserve {
   void keep();
   // A file system of this size (the library's files filling it) instead of the real one's free space.
   static void set_disk_size_for_tests(std::optional<int64_t> bytes);
+  // What the file system holding the library has free (as keep() measures it); none when it cannot be measured.
+  static std::optional<int64_t> free_bytes(Db& db);
 
  private:
   Db& db_;

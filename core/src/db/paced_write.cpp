@@ -58,6 +58,7 @@ Status PacedWrite::commit() {
   if (playlist_id_) KR_TRY_VOID(check_playlist_exists(db_, *playlist_id_));
   KR_TRY_VOID(tx_->commit());
   tx_.reset();
+  copy_log_after_bulk_commit(db_);
   const auto took = std::chrono::steady_clock::now() - began;
   std::this_thread::sleep_for(writer_turn_pause(took));
   return {};

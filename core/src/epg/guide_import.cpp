@@ -901,6 +901,19 @@ Result<bool> guide_channels_unchanged(Db& db, int64_t playlist_id) {
   return same;
 }
 
+// None when the playlist is gone (the switch refuses it).
+Result<std::optional<int64_t>> shown_generation_of(Db& db, int64_t playlist_id) {
+  KR_TRY_ASSIGN(auto st, db.prepare("SELECT guide_generation FROM playlists WHERE id = ?1"));
+  st.bind(1, playlist_id);
+  KR_TRY_ASSIGN(const bool row, st.step());
+  std::optional<int64_t> generation;
+  if (row) {
+    KR_TRY_ASSIGN(generation, st.column_int64(0));
+  }
+  st.reset();
+  return generation;
+}
+
 // The switch: the playlist's row names the new file, and the guide channels, the matches (those not written ahead),
 // the shown generation and the stamp change with it, in one short transaction of the library.
 Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation, const std::string& file) {
@@ -908,9 +921,18 @@ Result<uint32_t> finish_import(Db& db, int64_t playlist_id, int64_t generation, 
   // a large playlist, and a refresh of the same guide changes almost no match.
   KR_TRY_ASSIGN(const GuideMatcher guide, staged_guide(db));
   KR_TRY_ASSIGN(const GuideMatchPlan plan, GuideMatchPlan::work_out(db, playlist_id, guide));
+  // Compared before the write lock too: reading both lists of a large guide was most of the switch's hold. Only a
+  // switch writes a playlist's guide channels, and it changes the shown generation with them: under the lock, an
+  // unchanged generation says the comparison still holds.
+  KR_TRY_ASSIGN(const auto shown_before, shown_generation_of(db, playlist_id));
+  KR_TRY_ASSIGN(const bool unchanged_before, guide_channels_unchanged(db, playlist_id));
   KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
   KR_TRY_VOID(check_playlist_exists(db, playlist_id));
-  KR_TRY_ASSIGN(const bool unchanged, guide_channels_unchanged(db, playlist_id));
+  KR_TRY_ASSIGN(const auto shown, shown_generation_of(db, playlist_id));
+  bool unchanged = unchanged_before;
+  if (shown != shown_before) {
+    KR_TRY_ASSIGN(unchanged, guide_channels_unchanged(db, playlist_id));
+  }
   if (!unchanged) {
     {
       KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM guide_channels WHERE playlist_id = ?1"));

@@ -1,6 +1,7 @@
 // The UI's connection leaves checkpoints to a running import, and checkpoints as usual without one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,11 +25,12 @@ class BulkWritesTest : public test::DbTest {
     importer_ = std::move(*other);
   }
 
-  // One commit on the UI's connection of about 6 MB, well past SQLite's checkpoint threshold.
-  void write_a_lot() {
+  // One commit on the UI's connection of about 6 MB, well past SQLite's checkpoint threshold (a page written again
+  // as it was is not written: another `fill` changes every page).
+  void write_a_lot(char fill = 'x') {
     auto tx = WriteTransaction::begin(db_);
     ASSERT_OK(tx);
-    const std::string value(3000, 'x');
+    const std::string value(3000, fill);
     for (int i = 0; i < 2000; ++i) ASSERT_OK(set_setting(db_, "bulk_" + std::to_string(i), value));
     ASSERT_OK(tx->commit());
   }
@@ -79,6 +81,85 @@ TEST_F(BulkWritesTest, TheLastImportDoesNotWaitForAWriterToBeginTheLogAgain) {
   ASSERT_OK(set_setting(db_, "after", "1"));
   ASSERT_OK(db_.exec("COMMIT"));
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key IN ('imported', 'after')"), 2);
+}
+
+// While an import runs, its copies of the log move the log's pages into the database but never begin the log again
+// (the first write of a new round syncs the log's header while it holds the write lock, and the window's writes
+// waited for that): the log goes on at its end, in one round, whoever writes.
+TEST_F(BulkWritesTest, AnImportsCopiesOfTheLogNeverBeginItAgain) {
+  const auto salt = [&] { return test::log_salt(dir_.file("library.db")); };
+  ASSERT_OK(set_setting(db_, "before", "1"));
+  const uintmax_t before = database_bytes();
+  std::optional<BulkWriting> import(std::in_place, importer_);
+  const std::string round = salt();
+  ASSERT_FALSE(round.empty());
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_OK(set_setting(importer_, "imported_" + std::to_string(i), "1"));
+    checkpoint_and_rewind_log(importer_);
+    EXPECT_EQ(salt(), round) << "copy " << i;
+    ASSERT_OK(set_setting(db_, "window_" + std::to_string(i), "1"));
+    EXPECT_EQ(salt(), round) << "the window's write " << i;
+  }
+  // The copies still bring what is written into the database.
+  write_a_lot();
+  checkpoint_and_rewind_log(importer_);
+  EXPECT_GE(database_bytes(), before + kWritten);
+  EXPECT_EQ(salt(), round);
+  import.reset();
+  EXPECT_NE(salt(), round);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key LIKE 'imported_%' OR key LIKE 'window_%'"), 10);
+}
+
+// Held in one round, the log still stops growing at its bound: past 128 MiB a copy lets it begin again.
+TEST_F(BulkWritesTest, AnImportsLogBeginsAgainAtItsBound) {
+  const auto log_bytes = [&] { return std::filesystem::file_size(dir_.file("library.db-wal")); };
+  const auto salt = [&] { return test::log_salt(dir_.file("library.db")); };
+  ASSERT_OK(set_setting(db_, "before", "1"));
+  BulkWriting import(importer_);
+  const std::string first = salt();
+  uintmax_t most = 0;
+  for (int i = 0; i < 26; ++i) {  // about 156 MB
+    write_a_lot(static_cast<char>('a' + i));
+    checkpoint_and_rewind_log(importer_);
+    most = std::max(most, log_bytes());
+  }
+  EXPECT_NE(salt(), first);
+  EXPECT_LT(most, (uintmax_t{128} << 20) + 2 * kWritten);
+}
+
+// On a disk without room for a log of twice that bound, the copies begin the log again as without an import.
+TEST_F(BulkWritesTest, OnAFullishDiskAnImportsCopiesBeginTheLogAgainAsBefore) {
+  const auto salt = [&] { return test::log_salt(dir_.file("library.db")); };
+  DiskReserve::set_disk_size_for_tests(int64_t{200} << 20);
+  ASSERT_OK(set_setting(db_, "before", "1"));
+  {
+    BulkWriting import(importer_);
+    std::string last = salt();
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_OK(set_setting(importer_, "imported_" + std::to_string(i), "1"));
+      checkpoint_and_rewind_log(importer_);
+      EXPECT_NE(salt(), last) << "copy " << i;
+      last = salt();
+    }
+  }
+  DiskReserve::set_disk_size_for_tests(std::nullopt);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key LIKE 'imported_%'"), 3);
+}
+
+// A full disk's take-back hands the log's space back while the import still runs: the read that holds the log in its
+// round lets go of it, else the truncating checkpoint would wait for it and fail.
+TEST_F(BulkWritesTest, TheLogsSpaceGoesBackWhileAnImportRuns) {
+  ASSERT_OK(set_setting(db_, "before", "1"));
+  BulkWriting import(importer_);
+  write_a_lot();
+  checkpoint_and_rewind_log(importer_);
+  ASSERT_GT(std::filesystem::file_size(dir_.file("library.db-wal")), kWritten);
+  return_log_space(importer_);
+  EXPECT_EQ(std::filesystem::file_size(dir_.file("library.db-wal")), 0u);
+  // And the import's copies go on as before.
+  ASSERT_OK(set_setting(importer_, "after", "1"));
+  checkpoint_and_rewind_log(importer_);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key IN ('before', 'after')"), 2);
 }
 
 TEST_F(BulkWritesTest, UiCommitCheckpointsWithoutAnImport) {

@@ -309,6 +309,29 @@ TEST_P(GuideImportChunks, TheGuideIsWrittenApartFromTheLibrarysLog) {
   EXPECT_EQ(by_channel(db_), "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=New*3 ");
 }
 
+// A first guide writes its matches into the library ahead of the switch, a short transaction each, and the log is
+// copied after each: the copies never begin the log again, so that neither those transactions nor the window's
+// writes between them sync its header.
+TEST_P(GuideImportChunks, AFirstGuidesMatchesWrittenAheadBeginNoRoundOfTheLog) {
+  Db ui = impatient();
+  leave_checkpoints_to_bulk_writes(ui);
+  ASSERT_OK(save_history(ui, 1, "channel", "1:before", "Channel", 0, 0, 0));
+  const auto salt = [&] { return test::log_salt(dir_.file("library.db")); };
+  int writes = 0;
+  int begun = 0;
+  std::string last = salt();
+  auto counts =
+      import_xmltv(db_, playlist_, guide(6, "New"), kMin, kMax, tiny([&] {
+                     EXPECT_OK(save_history(ui, 1, "channel", "1:" + std::to_string(writes++), "Channel", 0, 0, 0));
+                     if (salt() != last) ++begun;
+                     last = salt();
+                   }));
+  ASSERT_OK(counts);
+  EXPECT_GE(writes, 18);
+  EXPECT_EQ(begun, 0) << "of " << writes << " writes";
+  EXPECT_EQ(by_channel(db_), "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=New*3 ");
+}
+
 // A library from before guide files keeps its guide in a table of its own. The refresh that replaces it with a file
 // drops the table afterwards a few rows a transaction down to what is dropped whole, so that no transaction holds
 // the lock to free a large table; other writers get their turn between them, and readers see the new guide whole.
