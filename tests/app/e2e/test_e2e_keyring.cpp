@@ -144,7 +144,10 @@ TEST(KeyringRun, SignInGoesOnWhileTheKeyringAsksAndThePasswordIsSavedOnceItIsAns
                   {}, {"waiting.png", "playing.png"}, {"playing.png"});
   run_scenario(next, dir);
   const std::vector<std::string> events = locked.events();
-  EXPECT_NE(std::find(events.begin(), events.end(), "prompt answered: unlock accepted"), events.end());
+  std::ostringstream seen;
+  for (const std::string& e : events) seen << "\n  " << e;
+  EXPECT_NE(std::find(events.begin(), events.end(), "prompt answered: unlock accepted"), events.end())
+      << "what the keyring saw:" << seen.str();
   {
     auto db = kr::open_database(dir.path() / "data" / "library.db");
     ASSERT_TRUE(db);
