@@ -43,6 +43,21 @@ class Failed(Exception):
 KEEP_GOING = []  # with --keep-going: the faults seen, the run going on past each
 
 
+def tune_world_report(pyatspi, app, live, args):
+    """Live TV clicked and "2" typed until World Report plays. A key typed while the window manager still gives
+    the focus to the new window goes nowhere: the number is typed again then, as a person would."""
+    for attempt in range(3):
+        click(live)
+        time.sleep(1.0)
+        key("2")
+        try:
+            return wait_nodes(pyatspi, app, PLAYING_WORLD_REPORT, args.timeout if attempt == 2 else 15,
+                              "World Report playing after \"2\" was typed")
+        except Failed:
+            if attempt == 2:
+                raise
+
+
 def fault(text):
     """A fault the run checks for: it ends the run, or with --keep-going is noted and passed."""
     if KEEP_GOING == [None]:
@@ -171,19 +186,7 @@ def film_and_back(pyatspi, args, work, port, shots):
         (live,) = wait_nodes(pyatspi, app, [("push button", lambda n: n == "Live TV")], args.timeout, "the rail")
         wait_nodes(pyatspi, app, [("label", lambda n: re.fullmatch(r"\d+ channels?", n) is not None)], args.timeout,
                    "the channel list")
-        # A key typed while the window manager still gives the focus to the new window goes nowhere: the
-        # number is typed again then, as a person would.
-        for attempt in range(3):
-            click(live)
-            time.sleep(1.0)
-            key("2")
-            try:
-                wait_nodes(pyatspi, app, PLAYING_WORLD_REPORT,
-                           args.timeout if attempt == 2 else 15, "World Report playing after \"2\" was typed")
-                break
-            except Failed:
-                if attempt == 2:
-                    raise
+        tune_world_report(pyatspi, app, live, args)
         print("typed 2: World Report plays")
 
         (films,) = wait_nodes(pyatspi, app, [("push button", lambda n: n == "Films")], 10, "the Films button")
@@ -342,17 +345,7 @@ def live_at_960(pyatspi, args, work, port, shots):
         if (fw, fh) != (960, 600):
             fault(f"the window manager's 960 × 600 gave {fw} × {fh}")
         (live,) = wait_nodes(pyatspi, app, [("push button", lambda n: n == "Live TV")], args.timeout, "the rail")
-        for attempt in range(3):
-            click(live)
-            time.sleep(1.0)
-            key("2")
-            try:
-                wait_nodes(pyatspi, app, PLAYING_WORLD_REPORT,
-                           args.timeout if attempt == 2 else 15, "World Report playing after \"2\" was typed")
-                break
-            except Failed:
-                if attempt == 2:
-                    raise
+        tune_world_report(pyatspi, app, live, args)
         buttons = wait_nodes(pyatspi, app, [("push button", lambda n, b=b: n == b)
                                             for b in ("Watch", "Favourite", "Record")], 30, "the action buttons")
         fx, fy, fw, fh = frame_box(pyatspi, app)
