@@ -3,6 +3,7 @@
 // that matters is how long such a write waits for the job's transactions: ui_write_max_ms the whole write,
 // ui_write_lock_wait_max_ms its wait for the lock alone (the rest is the write's own work and its commit). job_told_s
 // is when the job sent its last message; job_s also holds what it does after that (a replaced guide's drop).
+// The window's connection stays open and holds the library's log in its round for the whole run, as the player's does.
 // A GUIDE_CHANNELS of 10,000 gives a week guide of 3.35M programmes; 15,000 with "lean" (titles and categories
 // only, to stay within the 1 GiB a guide may unpack to) one of 5.0M.
 // KR_BENCH_TRACE=1 writes the job steps and every wait over the 50 ms goal to standard error, each with the write's
@@ -100,10 +101,11 @@ int ui_writes(const std::vector<std::string>& args) {
   const bool trace = std::getenv("KR_BENCH_TRACE") != nullptr;
   const double trace_ms = kr::bench::trace_threshold_ms(50);
   if (trace) kr::bench::install_timed_io(std::chrono::steady_clock::now());
-  {
-    auto db = kr::open_database(db_path);
-    if (!db) return fail_with(db.error());
-  }
+  // The window's connection and the log's round the player holds for its run.
+  auto window_db = kr::open_database(db_path);
+  if (!window_db) return fail_with(window_db.error());
+  kr::leave_checkpoints_to_bulk_writes(*window_db);
+  const kr::LogRound round(*window_db);
 
   kr::test::HttpServer server;
   const auto raw = dir / "raw.m3u";

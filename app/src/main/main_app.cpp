@@ -294,6 +294,8 @@ struct MainRun {
   std::shared_ptr<ImageCache> posters;
   std::shared_ptr<ImageCache> backdrops;
   AppStateBox state;
+  // The library's log in one round for the run (see bulk_writes.h).
+  std::optional<LogRound> log_round;
   std::optional<WiringContext> wiring;
   WiredParts wired;
   std::unique_ptr<ScriptedSteps> scripted;
@@ -402,6 +404,8 @@ std::optional<int> open_library_and_state(MainRun& run) {
   if (!db) return db.error();
   // The UI's writes on this connection never copy an import's log at their commit.
   leave_checkpoints_to_bulk_writes(*db);
+  // Begun here, before any job or write of the window's can wait for its first write's sync.
+  run.log_round.emplace(*db);
   // The folder was claimed first: a second copy leaves before its library opens, never dropping a running
   // import's tables.
   (void)drop_stopped_guide_imports_at_start(run.workers, run.db_path, run.folder.claim != nullptr);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -70,6 +71,9 @@ class LogPin {
 struct PinnedLog {
   int marks = 0;
   LogPin pin;
+  // The log's pages at the window's last copy of it while held: a held log keeps its copied pages, so SQLite's
+  // count of them alone would copy at every commit.
+  int copied_to = 0;
 };
 
 // By library file. The pins' connections are used only under the mutex.
@@ -85,6 +89,11 @@ constexpr int64_t kMostPinnedLogPages = 32'768;
 // that it begins again at each copy, as without a bulk write.
 bool room_for_the_log(Db& db) {
   const auto free = DiskReserve::free_bytes(db);
+  return free && *free >= 2 * kMostPinnedLogPages * 4096 + DiskReserve::kDiskReserveBytes;
+}
+
+bool room_for_the_log(const char* file) {
+  const auto free = DiskReserve::free_bytes(std::filesystem::path(file));
   return free && *free >= 2 * kMostPinnedLogPages * 4096 + DiskReserve::kDiskReserveBytes;
 }
 
@@ -177,8 +186,7 @@ void pin_log(Db& db) {
   if (pinned.marks++ == 0 && room_for_the_log(db)) pinned.pin.move();
 }
 
-void unpin_log(Db& db) {
-  const std::string file = library_file(db);
+void unpin_log(const std::string& file) {
   if (file.empty()) return;
   std::lock_guard lock(g_pins_mutex);
   const auto it = g_pins.find(file);
@@ -188,9 +196,26 @@ void unpin_log(Db& db) {
 }
 
 int checkpoint_unless_bulk_writing(void*, sqlite3* db, const char* schema, int pages) {
+  if (pages < kCheckpointPages || bulk_writes_running()) return SQLITE_OK;
+  // A log held in its round for the program's run goes on at its new end, as a job's copies do, up to its bound or
+  // while the disk has room for it; else this copy lets it begin again.
+  if (const char* file = sqlite3_db_filename(db, schema); file && *file) {
+    std::lock_guard lock(g_pins_mutex);
+    if (const auto it = g_pins.find(file); it != g_pins.end()) {
+      PinnedLog& pinned = it->second;
+      if (pinned.pin.held()) {
+        if (pages < pinned.copied_to) pinned.copied_to = 0;  // it began again all the same
+        if (pages - pinned.copied_to < kCheckpointPages) return SQLITE_OK;
+      }
+      if (pages < kMostPinnedLogPages && room_for_the_log(file))
+        pinned.pin.move();
+      else
+        pinned.pin.release();
+      pinned.copied_to = pinned.pin.held() ? pages : 0;
+    }
+  }
   // A failed or busy checkpoint is left to the next commit, as SQLite's own does.
-  if (pages >= kCheckpointPages && !bulk_writes_running())
-    (void)sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  (void)sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   return SQLITE_OK;
 }
 
@@ -202,9 +227,17 @@ BulkWriting::BulkWriting(Db& db) : db_(db) {
 }
 
 BulkWriting::~BulkWriting() {
-  unpin_log(db_);
+  unpin_log(library_file(db_));
   if (g_bulk_writes.fetch_sub(1) == 1) checkpoint_and_rewind_log(db_);
 }
+
+LogRound::LogRound(Db& db) : file_(library_file(db)) {
+  pin_log(db);
+  // An empty log is begun at once, here, and the pin taken in it.
+  (void)copy_log_under_pin(db, 0);
+}
+
+LogRound::~LogRound() { unpin_log(file_); }
 
 void checkpoint_and_rewind_log(Db& db) {
   if (!copy_log_under_pin(db, 0)) checkpoint_and_rewind_unpinned(db);

@@ -6,6 +6,8 @@
 // never wait for a log of an import's hundreds of megabytes; without an import it checkpoints
 // as SQLite does by default.
 
+#include <string>
+
 #include "db/database.h"
 
 namespace kr {
@@ -22,6 +24,22 @@ class BulkWriting {
 
  private:
   Db& db_;
+};
+
+// Holds the library's log in its round for as long as it lives, as a bulk write does, and begins an empty one at once:
+// the program holds one for its run, so that neither a job's first write nor the window's after a job begins a new
+// round (its first write syncs the log's header under the write lock, tens of milliseconds on a busy disk). The
+// connection's copies of the log (see leave_checkpoints_to_bulk_writes) move the held read on; past its bound, or on
+// a disk with little room, the log begins again as it does without one.
+class LogRound {
+ public:
+  explicit LogRound(Db& db);
+  ~LogRound();
+  LogRound(const LogRound&) = delete;
+  LogRound& operator=(const LogRound&) = delete;
+
+ private:
+  std::string file_;
 };
 
 // Copies the log into the database without waiting for anyone. While a bulk write runs on the library (on a disk with

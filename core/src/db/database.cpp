@@ -594,6 +594,8 @@ std::optional<int64_t> DiskReserve::free_bytes(Db& db) {
   return free_disk_bytes(file);
 }
 
+std::optional<int64_t> DiskReserve::free_bytes(const std::filesystem::path& file) { return free_disk_bytes(file); }
+
 void DiskReserve::keep() {
   const auto free = free_bytes(db_);
   auto pages = pragma_int(db_, "PRAGMA page_count");

@@ -59,6 +59,8 @@ class DiskReserve {
   static void set_disk_size_for_tests(std::optional<int64_t> bytes);
   // What the file system holding the library has free (as keep() measures it); none when it cannot be measured.
   static std::optional<int64_t> free_bytes(Db& db);
+  // The same for the file system holding `file`.
+  static std::optional<int64_t> free_bytes(const std::filesystem::path& file);
 
  private:
   Db& db_;

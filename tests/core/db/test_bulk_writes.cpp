@@ -162,6 +162,70 @@ TEST_F(BulkWritesTest, TheLogsSpaceGoesBackWhileAnImportRuns) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key IN ('before', 'after')"), 2);
 }
 
+// The program holds the log in its round for its run: a job's first write and the window's first write after a job
+// go on at the log's end (a new round's first write syncs the log's header under the write lock), and the window's
+// own copies still bring its writes into the database.
+TEST_F(BulkWritesTest, ARoundHeldForTheRunOutlastsImportsAndTheWindowsCopies) {
+  const auto salt = [&] { return test::log_salt(dir_.file("library.db")); };
+  ASSERT_OK(set_setting(db_, "before", "1"));
+  ASSERT_OK(db_.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+  std::optional<LogRound> round(std::in_place, db_);
+  const std::string first = salt();
+  ASSERT_FALSE(first.empty()) << "an empty log is begun at once";
+  for (int i = 0; i < 3; ++i) {
+    checkpoint_and_rewind_log(importer_);  // as a job does before it writes
+    {
+      BulkWriting import(importer_);
+      ASSERT_OK(set_setting(importer_, "imported_" + std::to_string(i), "1"));
+      checkpoint_and_rewind_log(importer_);
+    }
+    EXPECT_EQ(salt(), first) << "job " << i;
+    ASSERT_OK(set_setting(db_, "window_" + std::to_string(i), "1"));
+    EXPECT_EQ(salt(), first) << "the window's write after job " << i;
+  }
+  const uintmax_t before = database_bytes();
+  write_a_lot('a');
+  write_a_lot('b');
+  EXPECT_GE(database_bytes(), before + kWritten);
+  EXPECT_EQ(salt(), first);
+  // Let go of, the log begins again as before.
+  round.reset();
+  write_a_lot('c');
+  ASSERT_OK(set_setting(db_, "after", "1"));
+  EXPECT_NE(salt(), first);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key LIKE 'imported_%' OR key LIKE 'window_%'"), 6);
+}
+
+// Held by the window alone, the log still begins again at its bound, and at once on a disk with little room.
+TEST_F(BulkWritesTest, ARoundHeldForTheRunBeginsAgainAtItsBoundOrOnAFullishDisk) {
+  const auto log_bytes = [&] { return std::filesystem::file_size(dir_.file("library.db-wal")); };
+  const auto salt = [&] { return test::log_salt(dir_.file("library.db")); };
+  ASSERT_OK(set_setting(db_, "before", "1"));
+  {
+    LogRound round(db_);
+    const std::string first = salt();
+    uintmax_t most = 0;
+    for (int i = 0; i < 26; ++i) {  // about 156 MB
+      write_a_lot(static_cast<char>('a' + i));
+      most = std::max(most, log_bytes());
+    }
+    EXPECT_NE(salt(), first);
+    EXPECT_LT(most, (uintmax_t{128} << 20) + 2 * kWritten);
+  }
+  DiskReserve::set_disk_size_for_tests(int64_t{200} << 20);
+  {
+    LogRound round(db_);
+    write_a_lot('x');
+    std::string last = salt();
+    for (int i = 0; i < 2; ++i) {
+      write_a_lot(static_cast<char>('y' + i));
+      EXPECT_NE(salt(), last) << "copy " << i;
+      last = salt();
+    }
+  }
+  DiskReserve::set_disk_size_for_tests(std::nullopt);
+}
+
 TEST_F(BulkWritesTest, UiCommitCheckpointsWithoutAnImport) {
   const uintmax_t before = database_bytes();
   write_a_lot();
