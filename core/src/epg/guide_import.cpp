@@ -875,6 +875,65 @@ class MatchesAhead {
   size_t taken_back_ = 0;
 };
 
+// A first guide's guide channels for a playlist that has none, written ahead of the switch in short transactions as
+// its matches are: inserted by the switch they held its lock for tens of milliseconds on a large guide, and the switch
+// now finds them written (see guide_channels_unchanged). Nothing shown reads them before the guide is; a guide that
+// does not land takes them out again.
+class GuideChannelsAhead {
+ public:
+  Status write(Db& db, int64_t playlist_id, Pacer& pacer) {
+    // Each read ends before the first write: a read left open would hold a snapshot the window's writes make stale.
+    {
+      KR_TRY_ASSIGN(auto st, db.prepare("SELECT EXISTS(SELECT 1 FROM guide_channels WHERE playlist_id = ?1)"));
+      st.bind(1, playlist_id);
+      KR_TRY_ASSIGN(const int64_t some, sql::scalar<int64_t>(st));
+      st.reset();
+      if (some != 0) return {};
+    }
+    int64_t last = 0;
+    {
+      KR_TRY_ASSIGN(auto st, db.prepare("SELECT IFNULL(MAX(rowid), 0) FROM kr_import.channels"));
+      KR_TRY_ASSIGN(last, sql::scalar<int64_t>(st));
+      st.reset();
+    }
+    playlist_ = playlist_id;
+    const int64_t rows = std::min(pacer.rows(), kRowsEach);
+    for (int64_t after = 0; after < last; after += rows) {
+      KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+      KR_TRY_ASSIGN(auto st, db.prepare("INSERT INTO guide_channels(playlist_id, epg_id, name_key) SELECT ?1, epg_id, "
+                                        "name_key FROM kr_import.channels WHERE rowid > ?2 AND rowid <= ?3 ORDER BY "
+                                        "rowid"));
+      KR_TRY_VOID(st.bind_all(playlist_id, after, after + rows).run());
+      const auto began = tx.began();
+      KR_TRY_VOID(tx.commit());
+      pacer.committed(began, 0);
+    }
+    return {};
+  }
+
+  Status take_back(Db& db, Pacer& pacer) {
+    if (!playlist_) return {};
+    for (;;) {
+      KR_TRY_ASSIGN(auto tx, WriteTransaction::begin(db));
+      KR_TRY_ASSIGN(auto st, db.prepare("DELETE FROM guide_channels WHERE rowid IN (SELECT rowid FROM guide_channels "
+                                        "WHERE playlist_id = ?1 LIMIT ?2)"));
+      KR_TRY_VOID(st.bind_all(*playlist_, kRowsEach).run());
+      const bool more = sqlite3_changes(db.raw()) > 0;
+      const auto began = tx.began();
+      KR_TRY_VOID(tx.commit());
+      pacer.committed(began, 0);
+      if (!more) break;
+    }
+    playlist_.reset();
+    return {};
+  }
+
+ private:
+  // A few milliseconds of the write lock each.
+  static constexpr int64_t kRowsEach = 1'000;
+  std::optional<int64_t> playlist_;
+};
+
 // Whether the playlist's stored guide channels are the staged ones in the same order (a refresh of the same guide):
 // the switch then leaves them as they are. Reading them is much quicker than rewriting them.
 Result<bool> guide_channels_unchanged(Db& db, int64_t playlist_id) {
@@ -978,6 +1037,7 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
   KR_TRY_ASSIGN(NewGuideFile file, NewGuideFile::create(folder / name));
   file.opened();
   MatchesAhead ahead;
+  GuideChannelsAhead channels_ahead;
   auto done = [&]() -> Result<GuideImportCounts> {
     KR_TRY_ASSIGN(const XmltvRead read, write_generation(db, file.db(), playlist_id, next, guide, max_bytes,
                                                          window_start, window_end, pacing));
@@ -995,13 +1055,19 @@ Result<GuideImportCounts> import_xmltv(Db& db, int64_t playlist_id, ByteReader& 
       KR_TRY_ASSIGN(counts.kept_programmes, keep_unreached(db, file.db(), playlist_id, next, window_start, window_end));
     }
     KR_TRY_VOID(file.close_and_sync());
-    if (!shown.has_programmes) KR_TRY_VOID(ahead.write(db, playlist_id, pacer, pacing));
+    if (!shown.has_programmes) {
+      KR_TRY_VOID(ahead.write(db, playlist_id, pacer, pacing));
+      KR_TRY_VOID(channels_ahead.write(db, playlist_id, pacer));
+    }
     KR_TRY_ASSIGN(counts.matched, finish_import(db, playlist_id, next, name));
     file.keep();
     return counts;
   }();
   const bool landed = done && !done->kept_shown;
-  if (!landed) (void)take_back_write(db, [&] { return ahead.take_back(db, pacer, pacing); });
+  if (!landed) {
+    (void)take_back_write(db, [&] { return channels_ahead.take_back(db, pacer); });
+    (void)take_back_write(db, [&] { return ahead.take_back(db, pacer, pacing); });
+  }
   if (landed) {
     // The file it replaced goes at once (a connection that still reads it keeps its open file); a guide of the
     // library's own table goes in short transactions, unless the caller leaves it for later.

@@ -332,6 +332,51 @@ TEST_P(GuideImportChunks, AFirstGuidesMatchesWrittenAheadBeginNoRoundOfTheLog) {
   EXPECT_EQ(by_channel(db_), "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=New*3 ");
 }
 
+// A first guide writes its guide channels ahead of the switch too, a few in each short transaction, so that the
+// switch's own transaction leaves them as they are; a guide whose switch is refused takes them out again.
+TEST_P(GuideImportChunks, AFirstGuidesGuideChannelsAreWrittenAheadAndTakenBackIfItDoesNotLand) {
+  const auto rowids = [&](Db& db) {
+    auto st = db.prepare(
+        "SELECT IFNULL(group_concat(rowid || '=' || epg_id, ' '), '') FROM (SELECT rowid, epg_id "
+        "FROM guide_channels WHERE playlist_id = ?1 ORDER BY rowid)");
+    EXPECT_TRUE(st);
+    if (!st) return std::string();
+    st->bind(1, playlist_);
+    if (sqlite3_step(st->raw()) != SQLITE_ROW) return std::string();
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st->raw(), 0)));
+  };
+  for (const bool lands : {true, false}) {
+    SCOPED_TRACE(lands ? "landed" : "switch refused");
+    ASSERT_OK(clear_programmes(db_));
+    exec("DELETE FROM guide_channels");
+    if (!lands)
+      exec(
+          "CREATE TRIGGER refuse BEFORE UPDATE OF guide_file ON playlists BEGIN SELECT RAISE(ABORT, 'disk "
+          "I/O error'); END");
+    Db ui = impatient();
+    std::set<size_t> partial;  // how many were written at turns before the guide was shown
+    std::string before_switch;
+    auto counts = import_xmltv(db_, playlist_, guide(6, "New"), kMin, kMax, tiny([&] {
+                                 if (!by_channel(ui).empty()) return;
+                                 before_switch = rowids(ui);
+                                 const auto n = std::count(before_switch.begin(), before_switch.end(), '=');
+                                 if (n > 0 && n < 6) partial.insert(static_cast<size_t>(n));
+                               }));
+    ASSERT_EQ(counts.has_value(), lands);
+    EXPECT_FALSE(partial.empty()) << "never seen part written";
+    if (lands) {
+      EXPECT_EQ(std::count(before_switch.begin(), before_switch.end(), '='), 6) << before_switch;
+      EXPECT_EQ(rowids(db_), before_switch);
+      EXPECT_EQ(by_channel(db_), "c0=New*3 c1=New*3 c2=New*3 c3=New*3 c4=New*3 c5=New*3 ");
+    } else {
+      exec("DROP TRIGGER refuse");
+      EXPECT_EQ(rowids(db_), "");
+      EXPECT_EQ(by_channel(db_), "");
+    }
+  }
+  expect_connection_restored();
+}
+
 // A library from before guide files keeps its guide in a table of its own. The refresh that replaces it with a file
 // drops the table afterwards a few rows a transaction down to what is dropped whole, so that no transaction holds
 // the lock to free a large table; other writers get their turn between them, and readers see the new guide whole.
