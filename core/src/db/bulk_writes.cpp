@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "db/write_transaction.h"
@@ -101,6 +102,9 @@ std::string library_file(Db& db) {
   const char* file = sqlite3_db_filename(db.raw(), "main");
   return file ? std::string(file) : std::string();
 }
+
+// A log of no more holds no page.
+constexpr uintmax_t kLogHeaderBytes = 32;
 
 bool checkpoint(Db& db, int& frames, int& copied) {
   frames = copied = -1;
@@ -233,8 +237,12 @@ BulkWriting::~BulkWriting() {
 
 LogRound::LogRound(Db& db) : file_(library_file(db)) {
   pin_log(db);
-  // An empty log is begun at once, here, and the pin taken in it.
-  (void)copy_log_under_pin(db, 0);
+  // A log the last run left (it was killed) is held as it is, its copy left to the next job or commit; an empty one
+  // (the last run closed the library) is begun here, with nobody waiting, and the pin taken in it.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file_ + "-wal", ec);
+  if ((!ec && size > kLogHeaderBytes) || !room_for_the_log(db) || !write_nothing(db)) return;
+  (void)with_pin(file_, [](LogPin& pin) { pin.move(); });
 }
 
 LogRound::~LogRound() { unpin_log(file_); }

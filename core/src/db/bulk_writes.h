@@ -26,11 +26,11 @@ class BulkWriting {
   Db& db_;
 };
 
-// Holds the library's log in its round for as long as it lives, as a bulk write does, and begins an empty one at once:
-// the program holds one for its run, so that neither a job's first write nor the window's after a job begins a new
-// round (its first write syncs the log's header under the write lock, tens of milliseconds on a busy disk). The
-// connection's copies of the log (see leave_checkpoints_to_bulk_writes) move the held read on; past its bound, or on
-// a disk with little room, the log begins again as it does without one.
+// Holds the library's log in its round for as long as it lives, as a bulk write does, and begins an empty one at once
+// (one a killed run left is held as it is, uncopied). The program holds one for its run, so that neither a job's first
+// write nor the window's after a job begins a new round (its first write syncs the log's header under the write lock,
+// tens of milliseconds on a busy disk). The connection's copies of the log (see leave_checkpoints_to_bulk_writes) move
+// the held read on; past its bound, or on a disk with little room, the log begins again as it does without one.
 class LogRound {
  public:
   explicit LogRound(Db& db);

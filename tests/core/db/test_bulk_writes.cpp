@@ -196,6 +196,24 @@ TEST_F(BulkWritesTest, ARoundHeldForTheRunOutlastsImportsAndTheWindowsCopies) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key LIKE 'imported_%' OR key LIKE 'window_%'"), 6);
 }
 
+// A log the last run left (it was killed before its copy) is held as it is at start: nothing is copied on the way to
+// the window, and the writes after go on in its round.
+TEST_F(BulkWritesTest, ARoundHeldForTheRunTakesALeftLogAsItIs) {
+  const auto salt = [&] { return test::log_salt(dir_.file("library.db")); };
+  ASSERT_OK(importer_.exec("PRAGMA wal_autocheckpoint = 0"));
+  ASSERT_OK(set_setting(importer_, "left", std::string(3000, 'x')));
+  const uintmax_t before = database_bytes();
+  const std::string left = salt();
+  ASSERT_FALSE(left.empty());
+  LogRound round(db_);
+  EXPECT_EQ(database_bytes(), before);
+  ASSERT_OK(set_setting(db_, "after", "1"));
+  checkpoint_and_rewind_log(importer_);
+  ASSERT_OK(set_setting(db_, "later", "1"));
+  EXPECT_EQ(salt(), left);
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key IN ('left', 'after', 'later')"), 3);
+}
+
 // Held by the window alone, the log still begins again at its bound, and at once on a disk with little room.
 TEST_F(BulkWritesTest, ARoundHeldForTheRunBeginsAgainAtItsBoundOrOnAFullishDisk) {
   const auto log_bytes = [&] { return std::filesystem::file_size(dir_.file("library.db-wal")); };
