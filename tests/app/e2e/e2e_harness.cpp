@@ -1,8 +1,11 @@
 #include "e2e/e2e_harness.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <string>
 
 namespace kr::e2e {
 
@@ -77,6 +80,37 @@ namespace {
 constexpr const char* kToolkitMark = "qt-message ";
 }  // namespace
 
+std::string thread_stacks(qint64 pid) {
+  const std::string id = std::to_string(pid);
+  // The kernel's view first: each thread's name, state ("T" is stopped) and where the kernel holds it.
+  std::string out = "each thread: id, name, state (T: stopped), where the kernel holds it\n";
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + id + "/task", ec)) {
+    const auto read = [&](const char* name) {
+      std::ifstream in(task.path() / name);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      while (!text.empty() && text.back() == '\n') text.pop_back();
+      return text;
+    };
+    const std::string stat = read("stat");
+    const size_t name_end = stat.rfind(')');
+    const std::string state =
+        name_end != std::string::npos && name_end + 2 < stat.size() ? stat.substr(name_end + 2, 1) : "?";
+    out += task.path().filename().string() + " " + read("comm") + " " + state + " " + read("wchan") + "\n";
+  }
+  // Then the debugger's backtraces, where one is installed.
+  QProcess gdb;
+  gdb.setProcessChannelMode(QProcess::MergedChannels);
+  gdb.start(QStringLiteral("gdb"), {"-p", QString::fromStdString(id), "-batch", "-nx", "-ex", "set pagination off",
+                                    "-ex", "thread apply all bt 30"});
+  if (!gdb.waitForStarted(10'000)) return out + "(no debugger to show the backtraces)\n";
+  if (!gdb.waitForFinished(120'000)) {
+    gdb.kill();
+    gdb.waitForFinished(5'000);
+  }
+  return out + gdb.readAll().toStdString();
+}
+
 std::string with_fake_opener(const kr::test::TempDir& dir) {
   const auto bin = dir.path() / "bin";
   std::filesystem::create_directories(bin);
@@ -147,11 +181,13 @@ void run_scenario(const Scenario& s, const kr::test::TempDir& dir) {
     program.start(QStringLiteral(KR_PROGRAM_PATH), {});
     ASSERT_TRUE(program.waitForStarted(10'000));
     if (!program.waitForFinished(kProgramDeadlineMs)) {
+      const std::string stacks = thread_stacks(program.processId());
       program.kill();
       program.waitForFinished(10'000);
       FAIL() << "the program did not end by itself within " << kProgramDeadlineMs / 1000 << " s; stdout:\n"
              << program.readAllStandardOutput().toStdString() << "\nstderr:\n"
-             << program.readAllStandardError().toStdString();
+             << program.readAllStandardError().toStdString() << "\nwhere its threads were:\n"
+             << stacks;
     }
     out = program.readAllStandardOutput();
     err = program.readAllStandardError();

@@ -43,6 +43,9 @@ inline constexpr int kClipFrameRate = 5;
 inline const std::pair<const std::string, std::string> kUntilEnd{"KR_SNAPSHOT_AFTER", "200"};
 inline constexpr int kProgramDeadlineMs = 240'000;
 
+// Where each thread of a running process is: the kernel's view, and the debugger's backtraces where gdb is installed.
+std::string thread_stacks(qint64 pid);
+
 // The providers every scenario may use, on loopback: an M3U server with a live channel, its guide and a
 // web page; an Xtream panel and a set-top-box portal whose streams are a real clip.
 struct Providers {

@@ -4,6 +4,7 @@
 // prompt would never be answered and the run would not end.
 #include <QProcess>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "db/channels.h"
@@ -21,7 +22,11 @@ class SlowKeyring {
   // `answer` is "accept" or "dismiss"; a prompt is answered once `answer_when` exists.
   SlowKeyring(const std::filesystem::path& dir, const std::string& answer, const std::filesystem::path& answer_when,
               const std::string& seed = {})
-      : log_(dir / "keyring.log") {
+      : log_(dir / "keyring.log"), said_(dir / "keyring.err") {
+    // What the bus and the service say on standard error goes to a file, where it can never fill a pipe that
+    // nobody reads while a run goes on, and where a failure can show it.
+    bus_.setStandardErrorFile(QString::fromStdString(said_.string()), QIODevice::Append);
+    service_.setStandardErrorFile(QString::fromStdString(said_.string()), QIODevice::Append);
     bus_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
     if (!bus_.waitForStarted(10'000) || !bus_.waitForReadyRead(10'000)) {
       ADD_FAILURE() << "no session bus";
@@ -42,7 +47,7 @@ class SlowKeyring {
     service_.start("/usr/bin/python3", args);
     if (!service_.waitForStarted(10'000) || !service_.waitForReadyRead(20'000) ||
         !service_.readLine().startsWith("ready"))
-      ADD_FAILURE() << "the slow keyring did not start: " << service_.readAllStandardError().toStdString();
+      ADD_FAILURE() << "the slow keyring did not start: " << said();
   }
   ~SlowKeyring() {
     for (QProcess* p : {&service_, &bus_}) {
@@ -58,9 +63,18 @@ class SlowKeyring {
     for (std::string line; std::getline(in, line);) out.push_back(line.substr(line.find(' ') + 1));
     return out;
   }
+  // What the bus and the service said on standard error, and whether each still runs.
+  std::string said() const {
+    std::ifstream in(said_);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& [name, p] : {std::pair{"bus", &bus_}, std::pair{"service", &service_}})
+      text += std::string("\nthe ") + name + (p->state() == QProcess::Running ? " runs" : " has ended");
+    return text;
+  }
 
  private:
   std::filesystem::path log_;
+  std::filesystem::path said_;
   QProcess bus_;
   QProcess service_;
   std::string address_;
@@ -147,7 +161,8 @@ TEST(KeyringRun, SignInGoesOnWhileTheKeyringAsksAndThePasswordIsSavedOnceItIsAns
   std::ostringstream seen;
   for (const std::string& e : events) seen << "\n  " << e;
   EXPECT_NE(std::find(events.begin(), events.end(), "prompt answered: unlock accepted"), events.end())
-      << "what the keyring saw:" << seen.str();
+      << "what the keyring saw:" << seen.str() << "\nwhat it said:\n"
+      << locked.said();
   {
     auto db = kr::open_database(dir.path() / "data" / "library.db");
     ASSERT_TRUE(db);
