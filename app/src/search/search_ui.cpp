@@ -1,6 +1,8 @@
 #include "search/search_ui.h"
 
 #include <QStringListModel>
+#include <cstdint>
+#include <filesystem>
 
 #include "base/clock.h"
 #include "base/text.h"
@@ -140,8 +142,15 @@ bool ensure_search_worker(SearchScreen& window, const AppStateBox& state, Search
   if (!handback || !workers) return false;
   std::weak_ptr<BorrowCell<AppState>> weak_state = state;
   std::weak_ptr<SearchSession> weak_search = search.weak_from_this();
+  std::filesystem::path db_path;
+  int64_t profile_id = 0;
+  {
+    auto s = state->read();
+    db_path = s->db_path;
+    profile_id = s->active_profile_id;
+  }
   search.worker = start_search_worker(
-      state->read()->db_path, std::move(handback), *workers,
+      db_path, profile_id, std::move(handback), *workers,
       guarded(window, [weak_state, weak_search](const ScreenSet<SearchScreen>& w, SearchResults results) {
         auto s = weak_state.lock();
         auto session = weak_search.lock();

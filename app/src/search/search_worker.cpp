@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "base/clock.h"
+#include "db/search_lists.h"
 #include "spine/handback.h"
 
 namespace kr {
@@ -51,7 +52,7 @@ bool SearchQueue::closed() const {
   return closed_;
 }
 
-void run_search_worker(SearchQueue& queue, const std::filesystem::path& db_path,
+void run_search_worker(SearchQueue& queue, const std::filesystem::path& db_path, int64_t profile_id,
                        const std::function<bool()>& keep_going, const std::function<void(SearchResults)>& post) {
   auto db = open_database(db_path);
   if (!db) {
@@ -68,17 +69,20 @@ void run_search_worker(SearchQueue& queue, const std::filesystem::path& db_path,
   // so that a search does not wait for them.
   NameIndex names;
   (void)names.renew(*db);
+  // The profile's filters are read once ahead too, so that the first search does not prepare their statements and
+  // read their pages while the user waits.
+  (void)read_search_filters(*db, profile_id);
   const auto renew = [&] { (void)names.renew_lists(*db); };
   while (auto request = queue.take(keep_going, renew)) post(search_library(*db, names, *request, now_ms()));
 }
 
-std::shared_ptr<SearchQueue> start_search_worker(const std::filesystem::path& db_path,
+std::shared_ptr<SearchQueue> start_search_worker(const std::filesystem::path& db_path, int64_t profile_id,
                                                  std::shared_ptr<HandBack> handback, WorkerRegistry& workers,
                                                  SearchDelivery deliver) {
   auto queue = std::make_shared<SearchQueue>();
-  const bool started = workers.start("search", [queue, db_path, handback, deliver = std::move(deliver)] {
+  const bool started = workers.start("search", [queue, db_path, profile_id, handback, deliver = std::move(deliver)] {
     run_search_worker(
-        *queue, db_path, [&handback] { return handback->alive(); },
+        *queue, db_path, profile_id, [&handback] { return handback->alive(); },
         [&handback, &deliver](SearchResults results) {
           handback->post([deliver, results = std::move(results)]() mutable { deliver(std::move(results)); });
         });

@@ -4,6 +4,7 @@
 // hand-back is switched off at shutdown.
 
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -38,13 +39,14 @@ class SearchQueue {
 // Runs on the UI thread with each answer, stale ones included.
 using SearchDelivery = std::function<void(SearchResults)>;
 
-// The worker's body. A connection that cannot be opened is answered once, to the first request, with a
-// failure; the queue is then closed, so the next search starts a fresh worker.
-void run_search_worker(SearchQueue& queue, const std::filesystem::path& db_path,
+// The worker's body, for the profile active when it starts (a profile switch starts another). A connection that
+// cannot be opened is answered once, to the first request, with a failure; the queue is then closed, so the next
+// search starts a fresh worker.
+void run_search_worker(SearchQueue& queue, const std::filesystem::path& db_path, int64_t profile_id,
                        const std::function<bool()>& keep_going, const std::function<void(SearchResults)>& post);
 
 // Starts the worker in the registry; none when it could not be started (at shutdown).
-std::shared_ptr<SearchQueue> start_search_worker(const std::filesystem::path& db_path,
+std::shared_ptr<SearchQueue> start_search_worker(const std::filesystem::path& db_path, int64_t profile_id,
                                                  std::shared_ptr<HandBack> handback, WorkerRegistry& workers,
                                                  SearchDelivery deliver);
 

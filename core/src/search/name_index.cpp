@@ -194,6 +194,27 @@ const char* find_bytes(const char* p, const char* end, std::string_view query) {
   return at == std::string_view::npos ? nullptr : p + at;
 }
 
+// The last place from `from` on, of `size` in all, that begins at or before `at` (the name or title a hit at `at`
+// begins in), by steps that double and then halve: hits come in order, and often near one another.
+template <class BeginOf>
+size_t last_begun(size_t size, size_t from, uint32_t at, const BeginOf& begin_of) {
+  size_t low = from;
+  size_t step = 1;
+  while (low + step < size && begin_of(low + step) <= at) {
+    low += step;
+    step *= 2;
+  }
+  size_t high = std::min(low + step, size);
+  while (high - low > 1) {
+    const size_t mid = low + (high - low) / 2;
+    if (begin_of(mid) <= at)
+      low = mid;
+    else
+      high = mid;
+  }
+  return low;
+}
+
 // The guide's folded titles told apart by their text while it is read: open addressing over title numbers, 4 bytes
 // a slot and a byte of each title's hash beside it (so that most slots are passed without reading a title), so that
 // millions of distinct titles cost little beside their text.
@@ -268,19 +289,27 @@ size_t NameIndex::guide_bytes() const {
   return bytes;
 }
 
-std::vector<bool> NameIndex::Guide::matching_titles(std::string_view folded_query) const {
+NameIndex::Guide::TitleMatches NameIndex::Guide::matching_titles(std::string_view folded_query) const {
   const size_t count = title_count();
-  if (folded_query.empty()) return std::vector<bool>(count, true);
-  std::vector<bool> out(count, false);
+  TitleMatches out;
+  out.words.assign((count + 63) / 64, 0);
+  const auto mark = [&](size_t t) {
+    out.words[t / 64] |= uint64_t{1} << (t % 64);
+    ++out.count;
+  };
+  if (folded_query.empty()) {
+    for (size_t t = 0; t < count; ++t) mark(t);
+    return out;
+  }
   const char* text = title_text.data();
   const char* end = text + title_text.size();
+  size_t t = 0;
   for (const char* from = text; const char* hit = find_bytes(from, end, folded_query);) {
     const auto at = static_cast<uint32_t>(hit - text);
-    // The title the hit begins in: the last to begin at or before it. A hit that runs on into the next title is
-    // none.
-    const size_t t = static_cast<size_t>(std::upper_bound(title_at.begin(), title_at.end(), at) - title_at.begin()) - 1;
+    t = last_begun(count, t, at, [&](size_t i) { return title_at[i]; });
+    // A hit that runs on into the next title is none.
     if (at + folded_query.size() <= title_at[t + 1]) {
-      out[t] = true;
+      mark(t);
       from = text + title_at[t + 1];
     } else {
       from = hit + 1;
@@ -376,17 +405,58 @@ std::vector<const NameIndex::List::Entry*> NameIndex::matching(const List& list,
   int64_t last_playlist = 0;
   bool last_enabled = false;
   bool have_last = false;
-  for (const List::Entry& e : list.entries) {
+  const auto keep = [&](const List::Entry& e) {
     if (!have_last || e.playlist_id != last_playlist) {
       last_playlist = e.playlist_id;
       last_enabled = filters.enabled_positions.contains(e.playlist_id);
       have_last = true;
     }
-    if (!last_enabled) continue;
-    if (e.group >= 0 && group_out[static_cast<size_t>(e.group)]) continue;
-    if (list.name(e).find(folded_query) == std::string_view::npos) continue;
-    if (channel_flags && !filters.hidden_channels.empty() && filters.hidden_channels.contains(e.rowid)) continue;
+    if (!last_enabled) return;
+    if (e.group >= 0 && group_out[static_cast<size_t>(e.group)]) return;
+    if (channel_flags && !filters.hidden_channels.empty() && filters.hidden_channels.contains(e.rowid)) return;
     out.push_back(&e);
+  };
+  const std::vector<List::Entry>& entries = list.entries;
+  if (folded_query.empty()) {
+    for (const List::Entry& e : entries) keep(e);
+  } else {
+    // The names end to end are searched at once, as the guide's titles are, and only the entries a hit begins in
+    // are looked at: a name's own search costs more than the bytes it reads. After two neighbours matched, the
+    // names that follow are looked at one by one while they match, as a query most names hold costs that anyway.
+    const char* text = list.folded.data();
+    const char* end = text + list.folded.size();
+    const char* from = text;
+    size_t entry = 0;
+    size_t last_matched = SIZE_MAX;
+    bool neighbours = false;
+    for (;;) {
+      if (neighbours) {
+        if (++entry == entries.size()) break;
+        const List::Entry& e = entries[entry];
+        if (list.name(e).find(folded_query) != std::string_view::npos) {
+          keep(e);
+          continue;
+        }
+        neighbours = false;
+        from = text + e.name_at + e.name_size;
+        continue;
+      }
+      const char* hit = find_bytes(from, end, folded_query);
+      if (!hit) break;
+      const auto at = static_cast<uint32_t>(hit - text);
+      entry = last_begun(entries.size(), entry, at, [&](size_t i) { return entries[i].name_at; });
+      const List::Entry& e = entries[entry];
+      const uint32_t name_end = e.name_at + e.name_size;
+      // A hit that runs on into the next name is none.
+      if (at + folded_query.size() > name_end) {
+        from = hit + 1;
+        continue;
+      }
+      neighbours = last_matched != SIZE_MAX && last_matched + 1 == entry;
+      last_matched = entry;
+      keep(e);
+      from = text + name_end;
+    }
   }
   // The list is in the order of the playlists' positions when it was read; a playlist moved since then
   // reorders the matches.
@@ -474,8 +544,8 @@ Result<std::vector<ProgrammeHit>> NameIndex::programmes(Db& db, std::string_view
   KR_TRY_VOID(renew(db));
   std::vector<ProgrammeHit> hits;
   const std::string folded = fold_for_like(trim(query));
-  const std::vector<bool> matched = guide_.matching_titles(folded);
-  if (count == 0 || std::find(matched.begin(), matched.end(), true) == matched.end()) return hits;
+  const Guide::TitleMatches matched = guide_.matching_titles(folded);
+  if (count == 0 || matched.count == 0) return hits;
   const std::string pattern = like_contains(trim(query));
   KR_TRY_ASSIGN(SearchFilters filters, read_search_filters(db, profile_id));
   const std::vector<bool> group_out = groups_left_out(channels_, filters, true);
@@ -501,7 +571,7 @@ Result<std::vector<ProgrammeHit>> NameIndex::programmes(Db& db, std::string_view
     at_start.clear();
     for (; i < shown.size() && starts.of(shown[i]) == start; ++i) {
       const Guide::Item& item = items[shown[i]];
-      if (!matched[item.title] || guide_.stop(item, start) <= now) continue;
+      if (!matched.has(item.title) || guide_.stop(item, start) <= now) continue;
       const int64_t playlist = guide_.channels[item.channel].first;
       const auto position = filters.enabled_positions.find(playlist);
       if (position == filters.enabled_positions.end()) continue;
@@ -545,7 +615,7 @@ Result<std::vector<ProgrammeHit>> NameIndex::programmes(Db& db, std::string_view
   return hits;
 }
 
-Result<std::vector<ProgrammeHit>> NameIndex::programmes_from_rows(Db& db, const std::vector<bool>& matched,
+Result<std::vector<ProgrammeHit>> NameIndex::programmes_from_rows(Db& db, const Guide::TitleMatches& matched,
                                                                   std::string_view pattern, int64_t now, uint32_t count,
                                                                   int64_t profile_id) {
   std::vector<ProgrammeHit> hits;
@@ -572,7 +642,7 @@ Result<std::vector<ProgrammeHit>> NameIndex::programmes_from_rows(Db& db, const 
   for (size_t i = 0; i < shown.size() && hits.size() < count; ++i) {
     const Guide::Item& item = items[shown[i]];
     const int64_t start = starts.of(shown[i]);
-    if (!matched[item.title] || guide_.stop(item, start) <= now) continue;
+    if (!matched.has(item.title) || guide_.stop(item, start) <= now) continue;
     batch.push_back(ProgrammeRef{guide_.channels[item.channel].first, guide_.rowid(item)});
     const bool start_ends = i + 1 == shown.size() || starts.of(shown[i + 1]) != start;
     if (batch.size() >= batch_size && start_ends) KR_TRY_VOID(flush());

@@ -114,8 +114,14 @@ class NameIndex {
     int64_t stop(const Item& item, int64_t start) const {
       return item.length == kOpenEnded ? std::numeric_limits<int64_t>::max() : start + item.length;
     }
-    // Per distinct title, whether it holds `folded_query`.
-    std::vector<bool> matching_titles(std::string_view folded_query) const;
+    // Per distinct title, whether it holds `folded_query`, a bit each, and how many do: a search that none matches
+    // ends without walking millions of bits.
+    struct TitleMatches {
+      std::vector<uint64_t> words;
+      size_t count = 0;
+      bool has(uint32_t title) const { return (words[title / 64] >> (title % 64)) & 1; }
+    };
+    TitleMatches matching_titles(std::string_view folded_query) const;
   };
   // The starts of items met in the order of their places.
   class StartCursor {
@@ -134,7 +140,7 @@ class NameIndex {
   Status load(Db& db, List& list, std::vector<NameRow> rows);
   Status load_guide(Db& db);
   // The programme hits as the library's rows alone give them, from the candidates the guide list names.
-  Result<std::vector<ProgrammeHit>> programmes_from_rows(Db& db, const std::vector<bool>& matched,
+  Result<std::vector<ProgrammeHit>> programmes_from_rows(Db& db, const Guide::TitleMatches& matched,
                                                          std::string_view pattern, int64_t now, uint32_t count,
                                                          int64_t profile_id);
   // Per group of `list`: left out for this profile (hidden, or adult on a kids profile).

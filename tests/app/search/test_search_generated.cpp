@@ -110,9 +110,11 @@ class SearchGeneratedTest : public DbTest {
   // Every group and count of the worker's search, on a connection of its own, equals the plain queries'.
   void compare_all(const char* when) {
     if (!names_db_) names_db_ = open_database(dir_.file("library.db")).value();
-    for (const std::string q :
-         {"ne",      "NE",      "nE", "né", "NÉ",  "é",   "É",    "news",   "ß",    "straße",
-          "STRASSE", "strasse", "%",  "_",  "50%", "e_w", "ne 1", "  ne  ", "late", "zebrafish"}) {
+    for (const std::string q : {"ne", "NE", "nE", "né", "NÉ", "é", "É", "news", "ß", "straße", "STRASSE", "strasse",
+                                "%", "_", "50%", "e_w", "ne 1", "  ne  ", "late", "zebrafish",
+                                // Only across the end of one name and the start of the next as the lists hold
+                                // them; in every film's name and in runs of neighbouring channels' names.
+                                "0news", "1névé", "film", "1"}) {
       for (const int64_t profile : {int64_t{1}, kids_}) {
         SCOPED_TRACE(std::string(when) + ": '" + q + "', profile " + std::to_string(profile));
         const SearchResults plain = search_library(db_, SearchRequest{q, 1, profile}, kNow);
