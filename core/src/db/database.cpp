@@ -548,6 +548,12 @@ bool another_writer_waits(Db& db, std::chrono::steady_clock::time_point since) {
   return g_waiter.load(std::memory_order_relaxed) != db.raw() && at > since_ns && steady_ns() - at < kRecentNs;
 }
 
+bool another_writer_waited_within(Db& db, std::chrono::steady_clock::duration within) {
+  const int64_t at = g_waited_at_ns.load(std::memory_order_relaxed);
+  return g_waiter.load(std::memory_order_relaxed) != db.raw() && at > 0 &&
+         steady_ns() - at < std::chrono::duration_cast<std::chrono::nanoseconds>(within).count();
+}
+
 NoLockWait::NoLockWait(Db& db) : db_(db) { sqlite3_busy_handler(db_.raw(), nullptr, nullptr); }
 
 NoLockWait::~NoLockWait() { sqlite3_busy_handler(db_.raw(), wait_for_lock, db_.raw()); }

@@ -26,6 +26,10 @@ Result<Db> open_database(const std::filesystem::path& path);
 // once rather than on a timer.
 bool another_writer_waits(Db& db, std::chrono::steady_clock::time_point since);
 
+// Whether another connection of this process waited for the write lock within the last `within`: one that writes
+// now and then (the window's) is likely to come again soon.
+bool another_writer_waited_within(Db& db, std::chrono::steady_clock::duration within);
+
 // While it lives, the connection's statements give up at once (SQLITE_BUSY) where another connection holds a lock they
 // need, rather than wait for it as the library's connections do.
 class NoLockWait {

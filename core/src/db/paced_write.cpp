@@ -41,7 +41,10 @@ Status PacedWrite::open() {
 Status PacedWrite::wrote() {
   if (!tx_) return {};
   const auto began = tx_->began();
-  if (std::chrono::steady_clock::now() - began >= chunk_time_ || another_writer_waits(db_, began)) return commit();
+  const auto held = std::chrono::steady_clock::now() - began;
+  if (held >= chunk_time_ || another_writer_waits(db_, began)) return commit();
+  // Short while a writer came lately; none waits now, so there is no turn to give.
+  if (held >= kBusyChunkTime && another_writer_waited_within(db_, kBusyWhile)) return commit(false);
   return {};
 }
 
@@ -53,14 +56,13 @@ Status PacedWrite::finish() {
   return {};
 }
 
-Status PacedWrite::commit() {
+Status PacedWrite::commit(bool give_turn) {
   const auto began = tx_->began();
   if (playlist_id_) KR_TRY_VOID(check_playlist_exists(db_, *playlist_id_));
   KR_TRY_VOID(tx_->commit());
   tx_.reset();
   copy_log_after_bulk_commit(db_);
-  const auto took = std::chrono::steady_clock::now() - began;
-  std::this_thread::sleep_for(writer_turn_pause(took));
+  if (give_turn) std::this_thread::sleep_for(writer_turn_pause(std::chrono::steady_clock::now() - began));
   return {};
 }
 

@@ -54,6 +54,11 @@ class PacedWrite {
   // Longest time one transaction holds the write lock while no connection of this process waits
   // for it (another process's writer cannot be seen waiting).
   static constexpr std::chrono::milliseconds kChunkTime{400};
+  // While another connection of the process has waited for the lock lately (kBusyWhile), no longer than this: it
+  // waits for the open transaction's commit, and that writes all the transaction wrote (a 50-ms one took 4 ms on a
+  // busy disk, and the window waited 8 to 11 ms in all).
+  static constexpr std::chrono::milliseconds kBusyChunkTime{10};
+  static constexpr std::chrono::seconds kBusyWhile{2};
   // The deletes of a clean-up (what a stopped fill wrote, or a replaced list): each transaction holds few
   // of them, so that a writer that comes meanwhile (the window's) waits for little more than one small
   // statement and a short commit.
@@ -85,7 +90,8 @@ class PacedWrite {
   static Status remove_generations(Db& db, std::string_view table, int64_t playlist_id, int64_t kept);
 
  private:
-  Status commit();
+  // With `give_turn`, then leaves the lock alone a moment for a writer that waited.
+  Status commit(bool give_turn = true);
 
   Db& db_;
   BulkWriting bulk_;

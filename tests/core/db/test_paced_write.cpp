@@ -171,6 +171,46 @@ TEST_F(PacedWriteTest, AWaitingWriterGetsTheLockBeforeTheRunEnds) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM search_history"), rows);
 }
 
+// Once another writer has waited, the run's transactions stay short for a while, however long they may be otherwise:
+// the next write that comes waits for the open one's commit, which writes all that transaction wrote.
+TEST_F(PacedWriteTest, AfterAWriterWaitedTheRunsTransactionsStayShort) {
+  std::atomic<bool> landed{false};
+  std::atomic<bool> writing{false};
+  std::thread other([&] {
+    auto db = open_database(dir_.file("library.db"));
+    if (!db) return;
+    while (!writing) std::this_thread::yield();
+    (void)db->exec("INSERT INTO settings(key, value) VALUES ('k', 'v')");
+    landed = true;
+  });
+  PacedWrite paced(db_, std::nullopt, std::chrono::hours(1));
+  auto insert = db_.prepare("INSERT INTO search_history(profile_id, query, at) VALUES (1, ?1, 0)");
+  ASSERT_OK(insert);
+  auto row = [&, n = 0]() mutable {
+    ASSERT_OK(paced.open());
+    insert->reset();
+    ASSERT_OK(insert->bind(1, "q" + std::to_string(n++)).run());
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!landed && std::chrono::steady_clock::now() < deadline) {
+    row();
+    writing = true;
+    ASSERT_OK(paced.wrote());
+  }
+  other.join();
+  ASSERT_TRUE(landed);
+  int commits = 0;
+  const auto end = std::chrono::steady_clock::now() + 20 * PacedWrite::kBusyChunkTime;
+  while (std::chrono::steady_clock::now() < end) {
+    row();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_OK(paced.wrote());
+    if (!paced.holds()) ++commits;
+  }
+  ASSERT_OK(paced.finish());
+  EXPECT_GE(commits, 2);
+}
+
 // A large list over one the playlist has: its new rows stay unseen until they are all in, then
 // replace the old ones whole, matched to the guide as the matching over the stored rows would.
 TEST_F(PacedWriteTest, ARefreshShowsItsNewListWholeAndMatched) {
