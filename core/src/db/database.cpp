@@ -465,6 +465,10 @@ void kr_adult_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // When a connection of this process last waited for the write lock, and which one.
 std::atomic<int64_t> g_waited_at_ns{0};
 std::atomic<sqlite3*> g_waiter{nullptr};
+// The one before it that was another connection: a job that waits for the window's write would otherwise hide the
+// window's wait from itself.
+std::atomic<int64_t> g_other_waited_at_ns{0};
+std::atomic<sqlite3*> g_other_waiter{nullptr};
 // How long this thread's connections slept waiting for a lock, all told.
 thread_local int64_t t_lock_wait_ns = 0;
 
@@ -475,6 +479,10 @@ int64_t steady_ns() {
 
 int wait_for_lock(void* connection, int tries) {
   const int64_t called_ns = steady_ns();
+  if (sqlite3* last = g_waiter.load(std::memory_order_relaxed); last != connection) {
+    g_other_waiter.store(last, std::memory_order_relaxed);
+    g_other_waited_at_ns.store(g_waited_at_ns.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  }
   g_waiter.store(static_cast<sqlite3*>(connection), std::memory_order_relaxed);
   g_waited_at_ns.store(called_ns, std::memory_order_relaxed);
   constexpr int kQuickTries = 200;
@@ -549,9 +557,12 @@ bool another_writer_waits(Db& db, std::chrono::steady_clock::time_point since) {
 }
 
 bool another_writer_waited_within(Db& db, std::chrono::steady_clock::duration within) {
-  const int64_t at = g_waited_at_ns.load(std::memory_order_relaxed);
-  return g_waiter.load(std::memory_order_relaxed) != db.raw() && at > 0 &&
-         steady_ns() - at < std::chrono::duration_cast<std::chrono::nanoseconds>(within).count();
+  const int64_t since = steady_ns() - std::chrono::duration_cast<std::chrono::nanoseconds>(within).count();
+  const auto waited = [&](const std::atomic<sqlite3*>& waiter, const std::atomic<int64_t>& at) {
+    const int64_t when = at.load(std::memory_order_relaxed);
+    return when > 0 && when > since && waiter.load(std::memory_order_relaxed) != db.raw();
+  };
+  return waited(g_waiter, g_waited_at_ns) || waited(g_other_waiter, g_other_waited_at_ns);
 }
 
 NoLockWait::NoLockWait(Db& db) : db_(db) { sqlite3_busy_handler(db_.raw(), nullptr, nullptr); }

@@ -171,8 +171,9 @@ TEST_F(PacedWriteTest, AWaitingWriterGetsTheLockBeforeTheRunEnds) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM search_history"), rows);
 }
 
-// Once another writer has waited, the run's transactions stay short for a while, however long they may be otherwise:
-// the next write that comes waits for the open one's commit, which writes all that transaction wrote.
+// Once another writer has waited, the run's transactions stay short for a while, however long they may be otherwise
+// and though the run waited for a write itself since: the next write that comes waits for the open one's commit,
+// which writes all that transaction wrote.
 TEST_F(PacedWriteTest, AfterAWriterWaitedTheRunsTransactionsStayShort) {
   std::atomic<bool> landed{false};
   std::atomic<bool> writing{false};
@@ -199,6 +200,19 @@ TEST_F(PacedWriteTest, AfterAWriterWaitedTheRunsTransactionsStayShort) {
   }
   other.join();
   ASSERT_TRUE(landed);
+  // The run's own wait for another write since then hides the other's wait from it no more.
+  ASSERT_OK(paced.finish());
+  {
+    auto holder = open_database(dir_.file("library.db"));
+    ASSERT_OK(holder);
+    ASSERT_OK(holder->exec("BEGIN IMMEDIATE"));
+    std::thread release([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      (void)holder->exec("COMMIT");
+    });
+    row();
+    release.join();
+  }
   int commits = 0;
   const auto end = std::chrono::steady_clock::now() + 20 * PacedWrite::kBusyChunkTime;
   while (std::chrono::steady_clock::now() < end) {
