@@ -24,6 +24,7 @@ class BulkWriting {
 
  private:
   Db& db_;
+  BulkWritesOnThisThread thread_;
 };
 
 // Holds the library's log in its round for as long as it lives, as a bulk write does, and begins an empty one at once

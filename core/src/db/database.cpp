@@ -465,10 +465,11 @@ void kr_adult_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // When a connection of this process last waited for the write lock, and which one.
 std::atomic<int64_t> g_waited_at_ns{0};
 std::atomic<sqlite3*> g_waiter{nullptr};
-// The one before it that was another connection: a job that waits for the window's write would otherwise hide the
-// window's wait from itself.
-std::atomic<int64_t> g_other_waited_at_ns{0};
-std::atomic<sqlite3*> g_other_waiter{nullptr};
+// The same for waits on threads that run no bulk write (the window's): a job's own waits, for the window's write or
+// another job's, never make a job's transactions short.
+std::atomic<int64_t> g_light_waited_at_ns{0};
+std::atomic<sqlite3*> g_light_waiter{nullptr};
+thread_local int t_bulk_writes = 0;
 // How long this thread's connections slept waiting for a lock, all told.
 thread_local int64_t t_lock_wait_ns = 0;
 
@@ -479,9 +480,9 @@ int64_t steady_ns() {
 
 int wait_for_lock(void* connection, int tries) {
   const int64_t called_ns = steady_ns();
-  if (sqlite3* last = g_waiter.load(std::memory_order_relaxed); last != connection) {
-    g_other_waiter.store(last, std::memory_order_relaxed);
-    g_other_waited_at_ns.store(g_waited_at_ns.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  if (t_bulk_writes == 0) {
+    g_light_waiter.store(static_cast<sqlite3*>(connection), std::memory_order_relaxed);
+    g_light_waited_at_ns.store(called_ns, std::memory_order_relaxed);
   }
   g_waiter.store(static_cast<sqlite3*>(connection), std::memory_order_relaxed);
   g_waited_at_ns.store(called_ns, std::memory_order_relaxed);
@@ -557,13 +558,14 @@ bool another_writer_waits(Db& db, std::chrono::steady_clock::time_point since) {
 }
 
 bool another_writer_waited_within(Db& db, std::chrono::steady_clock::duration within) {
-  const int64_t since = steady_ns() - std::chrono::duration_cast<std::chrono::nanoseconds>(within).count();
-  const auto waited = [&](const std::atomic<sqlite3*>& waiter, const std::atomic<int64_t>& at) {
-    const int64_t when = at.load(std::memory_order_relaxed);
-    return when > 0 && when > since && waiter.load(std::memory_order_relaxed) != db.raw();
-  };
-  return waited(g_waiter, g_waited_at_ns) || waited(g_other_waiter, g_other_waited_at_ns);
+  const int64_t at = g_light_waited_at_ns.load(std::memory_order_relaxed);
+  return at > 0 && steady_ns() - at < std::chrono::duration_cast<std::chrono::nanoseconds>(within).count() &&
+         g_light_waiter.load(std::memory_order_relaxed) != db.raw();
 }
+
+BulkWritesOnThisThread::BulkWritesOnThisThread() { ++t_bulk_writes; }
+
+BulkWritesOnThisThread::~BulkWritesOnThisThread() { --t_bulk_writes; }
 
 NoLockWait::NoLockWait(Db& db) : db_(db) { sqlite3_busy_handler(db_.raw(), nullptr, nullptr); }
 

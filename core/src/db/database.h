@@ -26,9 +26,19 @@ Result<Db> open_database(const std::filesystem::path& path);
 // once rather than on a timer.
 bool another_writer_waits(Db& db, std::chrono::steady_clock::time_point since);
 
-// Whether another connection of this process waited for the write lock within the last `within`: one that writes
-// now and then (the window's) is likely to come again soon.
+// Whether another connection of this process, on a thread that runs no bulk write, waited for the write lock within
+// the last `within`: one that writes now and then (the window's) is likely to come again soon.
 bool another_writer_waited_within(Db& db, std::chrono::steady_clock::duration within);
+
+// While it lives, the calling thread runs a bulk write: its waits for the lock do not count for
+// another_writer_waited_within.
+class BulkWritesOnThisThread {
+ public:
+  BulkWritesOnThisThread();
+  ~BulkWritesOnThisThread();
+  BulkWritesOnThisThread(const BulkWritesOnThisThread&) = delete;
+  BulkWritesOnThisThread& operator=(const BulkWritesOnThisThread&) = delete;
+};
 
 // While it lives, the connection's statements give up at once (SQLITE_BUSY) where another connection holds a lock they
 // need, rather than wait for it as the library's connections do.

@@ -225,6 +225,49 @@ TEST_F(PacedWriteTest, AfterAWriterWaitedTheRunsTransactionsStayShort) {
   EXPECT_GE(commits, 2);
 }
 
+// Another bulk writer's wait (a second job's) leaves the run's transactions long: both jobs would only commit more.
+TEST_F(PacedWriteTest, AnotherBulkWritersWaitLeavesTheRunsTransactionsLong) {
+  // A window's wait of an earlier test in this process has passed.
+  while (another_writer_waited_within(db_, PacedWrite::kBusyWhile))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::atomic<bool> landed{false};
+  std::atomic<bool> writing{false};
+  std::thread other([&] {
+    auto db = open_database(dir_.file("library.db"));
+    if (!db) return;
+    const BulkWritesOnThisThread bulk;
+    while (!writing) std::this_thread::yield();
+    (void)db->exec("INSERT INTO settings(key, value) VALUES ('k', 'v')");
+    landed = true;
+  });
+  PacedWrite paced(db_, std::nullopt, std::chrono::hours(1));
+  auto insert = db_.prepare("INSERT INTO search_history(profile_id, query, at) VALUES (1, ?1, 0)");
+  ASSERT_OK(insert);
+  int n = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!landed && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_OK(paced.open());
+    insert->reset();
+    ASSERT_OK(insert->bind(1, "q" + std::to_string(n++)).run());
+    writing = true;
+    ASSERT_OK(paced.wrote());
+  }
+  other.join();
+  ASSERT_TRUE(landed);
+  int commits = 0;
+  const auto end = std::chrono::steady_clock::now() + 20 * PacedWrite::kBusyChunkTime;
+  while (std::chrono::steady_clock::now() < end) {
+    ASSERT_OK(paced.open());
+    insert->reset();
+    ASSERT_OK(insert->bind(1, "q" + std::to_string(n++)).run());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_OK(paced.wrote());
+    if (!paced.holds()) ++commits;
+  }
+  ASSERT_OK(paced.finish());
+  EXPECT_EQ(commits, 0);
+}
+
 // A large list over one the playlist has: its new rows stay unseen until they are all in, then
 // replace the old ones whole, matched to the guide as the matching over the stored rows would.
 TEST_F(PacedWriteTest, ARefreshShowsItsNewListWholeAndMatched) {
