@@ -298,7 +298,17 @@ bool secrets_in_memory_only() {
   return v && std::string_view(v) == "memory";
 }
 
-void keep_credential_store_off_this_thread() { store_state().waitless_thread = std::this_thread::get_id(); }
+void keep_credential_store_off_this_thread() {
+  store_state().waitless_thread = std::this_thread::get_id();
+#ifndef _WIN32
+  // The types the store's thread and the desktop settings (read on this thread) both first use, registered here
+  // before either runs: registering the bus connection's type on one thread while the other builds a class of the
+  // keyring's deadlocked both, and the window never drew.
+  g_type_ensure(G_TYPE_DBUS_CONNECTION);
+  g_type_ensure(G_TYPE_DBUS_PROXY);
+  g_type_ensure(SECRET_TYPE_SERVICE);
+#endif
+}
 void clear_waitless_thread_for_tests() { store_state().waitless_thread = std::thread::id{}; }
 
 void cache_playlist_password(int64_t playlist_id, std::optional<std::string> secret) {
