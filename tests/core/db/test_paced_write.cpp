@@ -171,37 +171,72 @@ TEST_F(PacedWriteTest, AWaitingWriterGetsTheLockBeforeTheRunEnds) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM search_history"), rows);
 }
 
+// A paced run of rows with no time of its own to commit, beside other writers.
+class PacedRun {
+ public:
+  explicit PacedRun(Db& db) : paced_(db, std::nullopt, std::chrono::hours(1)) {
+    auto insert = db.prepare("INSERT INTO search_history(profile_id, query, at) VALUES (1, ?1, 0)");
+    EXPECT_TRUE(insert);
+    if (insert) insert_.emplace(std::move(*insert));
+  }
+  PacedWrite& paced() { return paced_; }
+  Status row() {
+    KR_TRY_VOID(paced_.open());
+    insert_->reset();
+    return insert_->bind(1, "q" + std::to_string(rows_++)).run();
+  }
+  // Rows until another connection's write, begun while the run holds the lock, lands; on a bulk writer's thread
+  // when `bulk`.
+  bool other_write_lands(const std::filesystem::path& file, bool bulk) {
+    std::atomic<bool> landed{false};
+    std::atomic<bool> writing{false};
+    std::thread other([&] {
+      auto db = open_database(file);
+      if (!db) return;
+      std::optional<BulkWritesOnThisThread> marked;
+      if (bulk) marked.emplace();
+      while (!writing) std::this_thread::yield();
+      (void)db->exec("INSERT INTO settings(key, value) VALUES ('k', 'v')");
+      landed = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool ok = true;
+    while (ok && !landed && std::chrono::steady_clock::now() < deadline) {
+      ok = static_cast<bool>(row());
+      writing = true;
+      ok = ok && static_cast<bool>(paced_.wrote());
+    }
+    writing = true;
+    other.join();
+    return ok && landed;
+  }
+  // The commits of rows written a millisecond apart for 20 short transactions' time.
+  int commits_over_a_while() {
+    int commits = 0;
+    const auto end = std::chrono::steady_clock::now() + 20 * PacedWrite::kBusyChunkTime;
+    while (std::chrono::steady_clock::now() < end) {
+      EXPECT_OK(row());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_OK(paced_.wrote());
+      if (!paced_.holds()) ++commits;
+    }
+    return commits;
+  }
+
+ private:
+  PacedWrite paced_;
+  std::optional<sql::Statement> insert_;
+  int rows_ = 0;
+};
+
 // Once another writer has waited, the run's transactions stay short for a while, however long they may be otherwise
 // and though the run waited for a write itself since: the next write that comes waits for the open one's commit,
 // which writes all that transaction wrote.
 TEST_F(PacedWriteTest, AfterAWriterWaitedTheRunsTransactionsStayShort) {
-  std::atomic<bool> landed{false};
-  std::atomic<bool> writing{false};
-  std::thread other([&] {
-    auto db = open_database(dir_.file("library.db"));
-    if (!db) return;
-    while (!writing) std::this_thread::yield();
-    (void)db->exec("INSERT INTO settings(key, value) VALUES ('k', 'v')");
-    landed = true;
-  });
-  PacedWrite paced(db_, std::nullopt, std::chrono::hours(1));
-  auto insert = db_.prepare("INSERT INTO search_history(profile_id, query, at) VALUES (1, ?1, 0)");
-  ASSERT_OK(insert);
-  auto row = [&, n = 0]() mutable {
-    ASSERT_OK(paced.open());
-    insert->reset();
-    ASSERT_OK(insert->bind(1, "q" + std::to_string(n++)).run());
-  };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!landed && std::chrono::steady_clock::now() < deadline) {
-    row();
-    writing = true;
-    ASSERT_OK(paced.wrote());
-  }
-  other.join();
-  ASSERT_TRUE(landed);
+  PacedRun run(db_);
+  ASSERT_TRUE(run.other_write_lands(dir_.file("library.db"), false));
   // The run's own wait for another write since then hides the other's wait from it no more.
-  ASSERT_OK(paced.finish());
+  ASSERT_OK(run.paced().finish());
   {
     auto holder = open_database(dir_.file("library.db"));
     ASSERT_OK(holder);
@@ -210,18 +245,11 @@ TEST_F(PacedWriteTest, AfterAWriterWaitedTheRunsTransactionsStayShort) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       (void)holder->exec("COMMIT");
     });
-    row();
+    ASSERT_OK(run.row());
     release.join();
   }
-  int commits = 0;
-  const auto end = std::chrono::steady_clock::now() + 20 * PacedWrite::kBusyChunkTime;
-  while (std::chrono::steady_clock::now() < end) {
-    row();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_OK(paced.wrote());
-    if (!paced.holds()) ++commits;
-  }
-  ASSERT_OK(paced.finish());
+  const int commits = run.commits_over_a_while();
+  ASSERT_OK(run.paced().finish());
   EXPECT_GE(commits, 2);
 }
 
@@ -230,41 +258,10 @@ TEST_F(PacedWriteTest, AnotherBulkWritersWaitLeavesTheRunsTransactionsLong) {
   // A window's wait of an earlier test in this process has passed.
   while (another_writer_waited_within(db_, PacedWrite::kBusyWhile))
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::atomic<bool> landed{false};
-  std::atomic<bool> writing{false};
-  std::thread other([&] {
-    auto db = open_database(dir_.file("library.db"));
-    if (!db) return;
-    const BulkWritesOnThisThread bulk;
-    while (!writing) std::this_thread::yield();
-    (void)db->exec("INSERT INTO settings(key, value) VALUES ('k', 'v')");
-    landed = true;
-  });
-  PacedWrite paced(db_, std::nullopt, std::chrono::hours(1));
-  auto insert = db_.prepare("INSERT INTO search_history(profile_id, query, at) VALUES (1, ?1, 0)");
-  ASSERT_OK(insert);
-  int n = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!landed && std::chrono::steady_clock::now() < deadline) {
-    ASSERT_OK(paced.open());
-    insert->reset();
-    ASSERT_OK(insert->bind(1, "q" + std::to_string(n++)).run());
-    writing = true;
-    ASSERT_OK(paced.wrote());
-  }
-  other.join();
-  ASSERT_TRUE(landed);
-  int commits = 0;
-  const auto end = std::chrono::steady_clock::now() + 20 * PacedWrite::kBusyChunkTime;
-  while (std::chrono::steady_clock::now() < end) {
-    ASSERT_OK(paced.open());
-    insert->reset();
-    ASSERT_OK(insert->bind(1, "q" + std::to_string(n++)).run());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_OK(paced.wrote());
-    if (!paced.holds()) ++commits;
-  }
-  ASSERT_OK(paced.finish());
+  PacedRun run(db_);
+  ASSERT_TRUE(run.other_write_lands(dir_.file("library.db"), true));
+  const int commits = run.commits_over_a_while();
+  ASSERT_OK(run.paced().finish());
   EXPECT_EQ(commits, 0);
 }
 
