@@ -8,6 +8,8 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -289,32 +291,63 @@ size_t NameIndex::guide_bytes() const {
   return bytes;
 }
 
-NameIndex::Guide::TitleMatches NameIndex::Guide::matching_titles(std::string_view folded_query) const {
-  const size_t count = title_count();
+TitleMatches matching_titles(std::string_view title_text, std::span<const uint32_t> title_at,
+                             std::string_view folded_query, size_t part_bytes) {
+  const size_t count = title_at.empty() ? 0 : title_at.size() - 1;
   TitleMatches out;
   out.words.assign((count + 63) / 64, 0);
-  const auto mark = [&](size_t t) {
-    out.words[t / 64] |= uint64_t{1} << (t % 64);
-    ++out.count;
-  };
   if (folded_query.empty()) {
-    for (size_t t = 0; t < count; ++t) mark(t);
+    for (size_t t = 0; t < count; ++t) out.words[t / 64] |= uint64_t{1} << (t % 64);
+    out.count = count;
     return out;
   }
-  const char* text = title_text.data();
-  const char* end = text + title_text.size();
-  size_t t = 0;
-  for (const char* from = text; const char* hit = find_bytes(from, end, folded_query);) {
-    const auto at = static_cast<uint32_t>(hit - text);
-    t = last_begun(count, t, at, [&](size_t i) { return title_at[i]; });
-    // A hit that runs on into the next title is none.
-    if (at + folded_query.size() <= title_at[t + 1]) {
-      mark(t);
-      from = text + title_at[t + 1];
-    } else {
-      from = hit + 1;
+  if (count == 0) return out;
+  // Titles [first, last) marked in their own words of the set, the count of those marked returned.
+  const auto mark_part = [&](size_t first, size_t last) {
+    const char* text = title_text.data();
+    const char* end = text + title_at[last];
+    size_t marked = 0;
+    size_t t = first;
+    for (const char* from = text + title_at[first]; const char* hit = find_bytes(from, end, folded_query);) {
+      const auto at = static_cast<uint32_t>(hit - text);
+      t = last_begun(last, t, at, [&](size_t i) { return title_at[i]; });
+      // A hit that runs on into the next title is none.
+      if (at + folded_query.size() <= title_at[t + 1]) {
+        out.words[t / 64] |= uint64_t{1} << (t % 64);
+        ++marked;
+        from = text + title_at[t + 1];
+      } else {
+        from = hit + 1;
+      }
+    }
+    return marked;
+  };
+  // A large guide's titles are read in parts on threads of their own: one core read them at two to three times its
+  // warm time in the first search after the window idled. Parts end on a multiple of 64 titles, so that each writes
+  // words of its own.
+  const size_t bytes = title_text.size();
+  size_t parts = part_bytes == 0 ? 1 : std::min<size_t>(kMostTitleParts, bytes / part_bytes);
+  parts = std::clamp<size_t>(std::min<size_t>(parts, std::thread::hardware_concurrency()), 1, count / 64 + 1);
+  std::vector<size_t> bounds{0};
+  for (size_t p = 1; p < parts; ++p) {
+    const auto it = std::upper_bound(title_at.begin(), title_at.end() - 1, static_cast<uint32_t>(bytes * p / parts));
+    const size_t t = static_cast<size_t>(it - title_at.begin()) / 64 * 64;
+    if (t > bounds.back() && t < count) bounds.push_back(t);
+  }
+  bounds.push_back(count);
+  std::vector<size_t> marked(bounds.size() - 1, 0);
+  std::vector<std::jthread> helpers;
+  for (size_t p = 1; p + 1 < bounds.size(); ++p) {
+    try {
+      helpers.emplace_back([&, p] { marked[p] = mark_part(bounds[p], bounds[p + 1]); });
+    } catch (const std::system_error&) {
+      // No thread to be had: this one reads the part.
+      marked[p] = mark_part(bounds[p], bounds[p + 1]);
     }
   }
+  marked[0] = mark_part(bounds[0], bounds[1]);
+  helpers.clear();
+  for (const size_t m : marked) out.count += m;
   return out;
 }
 

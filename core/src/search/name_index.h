@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,6 +30,20 @@ struct NameMatches {
   std::vector<Row> first;  // at most the number asked for, in list order
   uint64_t total = 0;      // every match
 };
+
+// Per title, whether it holds a query, a bit each, and how many do: a search that none matches ends without walking
+// millions of bits.
+struct TitleMatches {
+  std::vector<uint64_t> words;
+  size_t count = 0;
+  bool has(uint32_t title) const { return (words[title / 64] >> (title % 64)) & 1; }
+};
+// The titles of `text`, end to end (title i is [at[i], at[i + 1])), that hold `folded_query`. Parts of `part_bytes` of
+// the text are read on threads of their own, up to kMostTitleParts of them; 0 reads it all on this thread.
+inline constexpr size_t kTitlePartBytes = size_t{8} << 20;
+inline constexpr size_t kMostTitleParts = 4;
+TitleMatches matching_titles(std::string_view text, std::span<const uint32_t> at, std::string_view folded_query,
+                             size_t part_bytes = kTitlePartBytes);
 
 class NameIndex {
  public:
@@ -114,14 +129,10 @@ class NameIndex {
     int64_t stop(const Item& item, int64_t start) const {
       return item.length == kOpenEnded ? std::numeric_limits<int64_t>::max() : start + item.length;
     }
-    // Per distinct title, whether it holds `folded_query`, a bit each, and how many do: a search that none matches
-    // ends without walking millions of bits.
-    struct TitleMatches {
-      std::vector<uint64_t> words;
-      size_t count = 0;
-      bool has(uint32_t title) const { return (words[title / 64] >> (title % 64)) & 1; }
-    };
-    TitleMatches matching_titles(std::string_view folded_query) const;
+    using TitleMatches = kr::TitleMatches;
+    TitleMatches matching_titles(std::string_view folded_query) const {
+      return kr::matching_titles(title_text, title_at, folded_query);
+    }
   };
   // The starts of items met in the order of their places.
   class StartCursor {
