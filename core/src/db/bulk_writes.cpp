@@ -2,11 +2,6 @@
 
 #include <sqlite3.h>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -230,22 +225,9 @@ int checkpoint_unless_bulk_writing(void*, sqlite3* db, const char* schema, int p
 
 }  // namespace
 
-void read_library_ahead(const std::string& file) {
-  if (file.empty()) return;
-#ifndef _WIN32
-  for (const std::string& name : {file, file + "-wal"}) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
-    ::close(fd);
-  }
-#endif
-}
-
 BulkWriting::BulkWriting(Db& db) : db_(db) {
   g_bulk_writes.fetch_add(1);
   pin_log(db_);
-  read_library_ahead(library_file(db_));
 }
 
 BulkWriting::~BulkWriting() {

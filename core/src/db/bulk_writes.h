@@ -27,11 +27,6 @@ class BulkWriting {
   BulkWritesOnThisThread thread_;
 };
 
-// Asks the system to read the library's file and log into memory, without waiting for it. A job does so as it
-// begins: pages of a library left alone for a while are dropped from memory, and a job that reads one back from a
-// busy disk under the write lock (one read took 57 ms) keeps the window's next write waiting for it.
-void read_library_ahead(const std::string& file);
-
 // Holds the library's log in its round for as long as it lives, as a bulk write does, and begins an empty one at once
 // (one a killed run left is held as it is, uncopied). The program holds one for its run, so that neither a job's first
 // write nor the window's after a job begins a new round (its first write syncs the log's header under the write lock,

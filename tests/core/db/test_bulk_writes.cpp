@@ -1,16 +1,10 @@
 // The UI's connection leaves checkpoints to a running import, and checkpoints as usual without one.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "db/bulk_writes.h"
 #include "db/settings.h"
@@ -248,45 +242,6 @@ TEST_F(BulkWritesTest, ARoundHeldForTheRunBeginsAgainAtItsBoundOrOnAFullishDisk)
     }
   }
   DiskReserve::set_disk_size_for_tests(std::nullopt);
-}
-
-// The share of `file`'s pages in memory, or none when the system keeps it there whatever is asked (tmpfs).
-std::optional<double> resident_share(const std::string& file, bool drop_first) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  if (drop_first) {
-    (void)::fsync(fd);
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-  }
-  const auto size = static_cast<size_t>(::lseek(fd, 0, SEEK_END));
-  void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-  ::close(fd);
-  if (map == MAP_FAILED) return std::nullopt;
-  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  std::vector<unsigned char> in((size + page - 1) / page);
-  const bool read = ::mincore(map, size, in.data()) == 0;
-  ::munmap(map, size);
-  if (!read) return std::nullopt;
-  return static_cast<double>(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; })) /
-         static_cast<double>(in.size());
-}
-
-// Pages of a library left alone for a while are dropped from memory; a job that read one back from a busy disk under
-// the write lock kept the window's next write waiting. A job asks for the file as it begins, before it writes.
-TEST_F(BulkWritesTest, AJobAsksForTheLibrarysPagesAsItBegins) {
-  write_a_lot();
-  ASSERT_OK(db_.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
-  const std::string file = dir_.file("library.db").string();
-  const auto dropped = resident_share(file, true);
-  ASSERT_TRUE(dropped);
-  if (*dropped > 0.5) GTEST_SKIP() << "this folder's files stay in memory (" << *dropped << " of the pages)";
-  BulkWriting import(importer_);
-  // The reads are the system's, in the background: wait for them, not for a time.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  double share = 0;
-  while ((share = resident_share(file, false).value_or(0)) < 0.9 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_GE(share, 0.9) << "dropped to " << *dropped;
 }
 
 TEST_F(BulkWritesTest, UiCommitCheckpointsWithoutAnImport) {
