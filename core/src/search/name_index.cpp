@@ -322,9 +322,8 @@ TitleMatches matching_titles(std::string_view title_text, std::span<const uint32
     }
     return marked;
   };
-  // A large guide's titles are read in parts on threads of their own: one core read them at two to three times its
-  // warm time in the first search after the window idled. Parts end on a multiple of 64 titles, so that each writes
-  // words of its own.
+  // A large guide's titles are read in parts on threads of their own: tens of MB on one core were most of a search
+  // beside a large guide. Parts end on a multiple of 64 titles, so that each writes words of its own.
   const size_t bytes = title_text.size();
   size_t parts = part_bytes == 0 ? 1 : std::min<size_t>(kMostTitleParts, bytes / part_bytes);
   parts = std::clamp<size_t>(std::min<size_t>(parts, std::thread::hardware_concurrency()), 1, count / 64 + 1);
@@ -577,7 +576,7 @@ Result<std::vector<ProgrammeHit>> NameIndex::programmes(Db& db, std::string_view
   KR_TRY_VOID(renew(db));
   std::vector<ProgrammeHit> hits;
   const std::string folded = fold_for_like(trim(query));
-  const Guide::TitleMatches matched = guide_.matching_titles(folded);
+  const TitleMatches matched = guide_.matching_titles(folded);
   if (count == 0 || matched.count == 0) return hits;
   const std::string pattern = like_contains(trim(query));
   KR_TRY_ASSIGN(SearchFilters filters, read_search_filters(db, profile_id));
@@ -648,7 +647,7 @@ Result<std::vector<ProgrammeHit>> NameIndex::programmes(Db& db, std::string_view
   return hits;
 }
 
-Result<std::vector<ProgrammeHit>> NameIndex::programmes_from_rows(Db& db, const Guide::TitleMatches& matched,
+Result<std::vector<ProgrammeHit>> NameIndex::programmes_from_rows(Db& db, const TitleMatches& matched,
                                                                   std::string_view pattern, int64_t now, uint32_t count,
                                                                   int64_t profile_id) {
   std::vector<ProgrammeHit> hits;

@@ -129,8 +129,7 @@ class NameIndex {
     int64_t stop(const Item& item, int64_t start) const {
       return item.length == kOpenEnded ? std::numeric_limits<int64_t>::max() : start + item.length;
     }
-    using TitleMatches = kr::TitleMatches;
-    TitleMatches matching_titles(std::string_view folded_query) const {
+    kr::TitleMatches matching_titles(std::string_view folded_query) const {
       return kr::matching_titles(title_text, title_at, folded_query);
     }
   };
@@ -151,9 +150,8 @@ class NameIndex {
   Status load(Db& db, List& list, std::vector<NameRow> rows);
   Status load_guide(Db& db);
   // The programme hits as the library's rows alone give them, from the candidates the guide list names.
-  Result<std::vector<ProgrammeHit>> programmes_from_rows(Db& db, const Guide::TitleMatches& matched,
-                                                         std::string_view pattern, int64_t now, uint32_t count,
-                                                         int64_t profile_id);
+  Result<std::vector<ProgrammeHit>> programmes_from_rows(Db& db, const TitleMatches& matched, std::string_view pattern,
+                                                         int64_t now, uint32_t count, int64_t profile_id);
   // Per group of `list`: left out for this profile (hidden, or adult on a kids profile).
   std::vector<bool> groups_left_out(const List& list, const SearchFilters& filters, bool channel_flags) const;
   Result<NameMatches<VodTitle>> titles(Db& db, VodKind kind, std::string_view query, int64_t profile_id, size_t keep);
