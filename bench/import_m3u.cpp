@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/commands.h"
+#include "bench/floor_copy.h"
 #include "db/channels.h"
 #include "db/database.h"
 #include "db/playlists.h"
@@ -31,14 +32,20 @@ using kr::bench::reset_peak_rss;
 // --refresh the same file is imported again into that playlist once the first import is in. With ROUNDS, all of it
 // runs that many times, each round on a new library, and each time printed is the median of its rounds (every
 // round as a comment line), so that a ratio of two timed runs does not move with one run's noise; the memory
-// figures are the first round's (a later round starts from what the ones before left).
-int import_m3u(const std::vector<std::string>& args) {
+// figures are the first round's (a later round starts from what the ones before left). With --floor DIR TABLE...
+// (last), the floor's copies of each round's rows follow that round, in DIR, and their figures are printed too.
+int import_m3u(const std::vector<std::string>& all_args) {
+  std::vector<std::string> args = all_args;
+  std::optional<kr::bench::FloorRounds> floor;
+  const bool floor_given = kr::bench::take_floor_option(args, {}, floor);
   const bool serve = !args.empty() && args[0] == "--serve";
   const bool refresh = !args.empty() && args[0] == "--refresh";
   const bool flag = serve || refresh;
   const size_t plain_args = flag ? 3u : 2u;
-  if (args.size() != plain_args && args.size() != plain_args + 1) {
-    std::fprintf(stderr, "usage: korvante-bench import-m3u [--serve|--refresh] FILE DB [ROUNDS]\n");
+  if (!floor_given || (floor && floor->tables().empty()) ||
+      (args.size() != plain_args && args.size() != plain_args + 1)) {
+    std::fprintf(stderr,
+                 "usage: korvante-bench import-m3u [--serve|--refresh] FILE DB [ROUNDS] [--floor DIR TABLE...]\n");
     return 2;
   }
   const std::filesystem::path file(args[flag ? 1 : 0]);
@@ -114,6 +121,9 @@ int import_m3u(const std::vector<std::string>& args) {
     auto counted = kr::count_library_rows(*db);
     if (!counted) return fail_with(counted.error());
     counts = *counted;
+    // After the round's memory figures: the copies take memory of their own.
+    if (floor)
+      if (const int rc = floor->add(db_path); rc != 0) return rc;
   }
 
   std::printf("channels: %lld\n", static_cast<long long>(counts->channels));
@@ -136,6 +146,7 @@ int import_m3u(const std::vector<std::string>& args) {
   }
   // The process's peak once the first round was in: the mark set back before its refresh had the first import's.
   std::printf("peak_rss_mb: %.1f\n", peak_mb);
+  if (floor) floor->print();
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/commands.h"
+#include "bench/floor_copy.h"
 #include "bench/guide_gen.h"
 #include "db/bulk_writes.h"
 #include "db/channels.h"
@@ -52,19 +53,26 @@ int make_guide(const std::vector<std::string>& args) {
   return out ? 0 : 1;
 }
 
-// import-xmltv [--beside OTHER] GUIDE DB [M3U]: adds a playlist (with the channels of M3U), imports GUIDE
+// import-xmltv [--rounds N] [--writes] [--beside OTHER] GUIDE DB [M3U] [--floor DIR]: adds a playlist (with the channels of M3U), imports GUIDE
 // (plain or gzip) with a window that admits every programme, and matches the channels; then
 // imports it again as a refresh. With --beside, another playlist's guide OTHER is in the library first. With
 // --writes, a second connection writes a history row every 5 ms during the refresh, as the window does, and the
 // longest wait of one is printed (the refresh then hands the lock over often, so its time is not the figure).
 // Each import leaves the table it no longer shows for later, as the playlist job does, which drops it after it has
 // reported the update: the seconds are those of the import alone, and its drop's are printed apart
-// (refresh_drop_seconds; the writes are timed through both). The first import and the refresh run kRounds times,
+// (refresh_drop_seconds; the writes are timed through both). The first import and the refresh run three times,
 // each round on a new library, and each figure is the median of its rounds: a ratio of two single runs moved with
-// either run's noise.
+// either run's noise. With --rounds N, N rounds instead; with --floor DIR (last), the floor's copies of each round's
+// programmes, from the guide file the round left shown, follow that round, in DIR.
 int import_xmltv(const std::vector<std::string>& all_args) {
-  constexpr int kRounds = 3;
   std::vector<std::string> args = all_args;
+  std::optional<kr::bench::FloorRounds> floor;
+  const bool floor_given = kr::bench::take_floor_option(args, {"programmes"}, floor);
+  int round_count = 3;
+  if (args.size() >= 2 && args[0] == "--rounds") {
+    round_count = std::max(1, std::atoi(args[1].c_str()));
+    args.erase(args.begin(), args.begin() + 2);
+  }
   bool writes = false;
   if (!args.empty() && args[0] == "--writes") {
     writes = true;
@@ -75,8 +83,10 @@ int import_xmltv(const std::vector<std::string>& all_args) {
     beside = args[1];
     args.erase(args.begin(), args.begin() + 2);
   }
-  if (args.size() != 2 && args.size() != 3) {
-    std::fprintf(stderr, "usage: korvante-bench import-xmltv [--writes] [--beside OTHER] GUIDE DB [M3U]\n");
+  if (!floor_given || (args.size() != 2 && args.size() != 3)) {
+    std::fprintf(stderr,
+                 "usage: korvante-bench import-xmltv [--rounds N] [--writes] [--beside OTHER] GUIDE DB [M3U] "
+                 "[--floor DIR]\n");
     return 2;
   }
   const std::filesystem::path db_path(args[1]);
@@ -161,13 +171,26 @@ int import_xmltv(const std::vector<std::string>& all_args) {
     if (!dropped) return fail_with(dropped.error());
     return 0;
   };
-  std::vector<Round> rounds(kRounds);
+  std::vector<Round> rounds(round_count);
   std::vector<double> peaks_mb;
   for (Round& round : rounds) {
     // Each round's peak from what the one before left resident.
     const bool reset = !peaks_mb.empty() && kr::bench::reset_peak_rss();
     if (const int rc = one_round(round); rc != 0) return rc;
     peaks_mb.push_back(reset ? kr::bench::peak_since_reset_mb() : peak_rss_mb());
+    if (floor) {
+      // The guide file the round left shown, the only one in the folder once the replaced one is gone.
+      std::error_code ec;
+      std::optional<std::filesystem::path> shown;
+      for (std::filesystem::directory_iterator it(db_path.parent_path() / "guides", ec), end; !ec && it != end;
+           it.increment(ec))
+        if (it->path().extension() == ".guide") shown = it->path();
+      if (!shown) {
+        std::fprintf(stderr, "import-xmltv: the round left no guide file to copy\n");
+        return 1;
+      }
+      if (const int rc = floor->add(*shown); rc != 0) return rc;
+    }
   }
   const auto median = [&](double Round::*figure) {
     std::vector<double> all;
@@ -193,7 +216,9 @@ int import_xmltv(const std::vector<std::string>& all_args) {
   }
   std::printf("# rounds' peak memory (MB):");
   for (const double mb : peaks_mb) std::printf(" %.1f", mb);
-  std::printf("\npeak_rss_mb: %.1f\n", peak_rss_mb());
+  // The rounds' highest, which the floor's copies between them do not reach into.
+  std::printf("\npeak_rss_mb: %.1f\n", *std::max_element(peaks_mb.begin(), peaks_mb.end()));
+  if (floor) floor->print();
   return 0;
 }
 

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bench/commands.h"
+#include "bench/floor_copy.h"
 #include "db/channels.h"
 #include "db/database.h"
 #include "db/playlists.h"
@@ -38,9 +40,13 @@ int fail_with(const std::string& what, const kr::CoreError& e, const std::vector
 
 // import-xtream SERVER USER PASS DB [ROUNDS]: with ROUNDS, the first import and the refresh run that many times,
 // each round on a new library, and each time printed is the median of its rounds (every round as a comment line).
-int import_xtream(const std::vector<std::string>& args) {
-  if (args.size() != 4 && args.size() != 5) {
-    std::fprintf(stderr, "usage: korvante-bench import-xtream SERVER USER PASS DB [ROUNDS]\n");
+// With --floor DIR TABLE... (last), the floor's copies of each round's rows follow that round, in DIR.
+int import_xtream(const std::vector<std::string>& all_args) {
+  std::vector<std::string> args = all_args;
+  std::optional<kr::bench::FloorRounds> floor;
+  if (!kr::bench::take_floor_option(args, {}, floor) || (floor && floor->tables().empty()) ||
+      (args.size() != 4 && args.size() != 5)) {
+    std::fprintf(stderr, "usage: korvante-bench import-xtream SERVER USER PASS DB [ROUNDS] [--floor DIR TABLE...]\n");
     return 2;
   }
   const std::vector<std::string> secrets = {args[1], args[2]};
@@ -101,6 +107,8 @@ int import_xtream(const std::vector<std::string>& args) {
     all_refresh_store.push_back(store_secs);
     // The memory figures are the first round's: a later round starts from what the ones before left.
     if (round == 0) peak_mb = peak_rss_mb();
+    if (floor)
+      if (const int rc = floor->add(path); rc != 0) return rc;
   }
 
   const double secs = kr::bench::median_of(all_secs), refresh_secs = kr::bench::median_of(all_refresh);
@@ -114,6 +122,7 @@ int import_xtream(const std::vector<std::string>& args) {
     for (size_t i = 0; i < all_secs.size(); ++i) std::printf(" %.3f/%.3f", all_secs[i], all_refresh[i]);
     std::printf("\n");
   }
+  if (floor) floor->print();
   return 0;
 }
 
