@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "db/write_transaction.h"
@@ -144,11 +146,15 @@ bool with_pin(const std::string& file, Use use) {
   return true;
 }
 
+// Held by every copy of the log, and by whoever must not meet one (see pause_log_copies). Taken before g_pins_mutex.
+std::mutex g_copy_mutex;
+
 // While a bulk write runs on the library: copies the log into the database up to its end, the pin moved there
 // first, so that the log goes on without a new round; nothing when fewer than `least` pages are left to copy. False
 // when no bulk write runs on it, or the disk has little room (then the pin is let go of). The copy itself runs outside
 // the mutex: its syncs take long on a busy disk.
 bool copy_log_under_pin(Db& db, int least) {
+  const std::lock_guard copying(g_copy_mutex);
   const std::string file = library_file(db);
   if (file.empty()) return false;
   // One let go of (or never taken) is taken again first, while what was just written is not copied.
@@ -252,6 +258,65 @@ void checkpoint_and_rewind_log(Db& db) {
 }
 
 void copy_log_after_bulk_commit(Db& db) { (void)copy_log_under_pin(db, kCheckpointPages); }
+
+struct LogCopier::State {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool wanted = false;
+  bool stopping = false;
+  bool tried = false;          // the connection was tried
+  std::optional<Db> db;        // the copier's own
+  std::thread thread;
+
+  void run() {
+    for (;;) {
+      {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return wanted || stopping; });
+        if (stopping) return;
+        wanted = false;
+      }
+      copy_log_after_bulk_commit(*db);
+    }
+  }
+};
+
+LogCopier::LogCopier(Db& db) : db_(db), state_(std::make_unique<State>()) {}
+
+LogCopier::~LogCopier() {
+  {
+    const std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+  }
+  state_->wake.notify_one();
+  if (state_->thread.joinable()) state_->thread.join();
+}
+
+void LogCopier::copy_after_commit() {
+  State& s = *state_;
+  if (!s.tried) {
+    s.tried = true;
+    // Its syncs as the library's own connections make them (see open_database).
+    const std::string file = library_file(db_);
+    if (!file.empty())
+      if (auto own = Db::open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+          own && own->exec("PRAGMA synchronous = NORMAL")) {
+        s.db.emplace(std::move(*own));
+        s.thread = std::thread([&s] { s.run(); });
+      }
+  }
+  if (!s.thread.joinable()) {
+    copy_log_after_bulk_commit(db_);
+    return;
+  }
+  {
+    const std::lock_guard lock(s.mutex);
+    s.wanted = true;
+  }
+  s.wake.notify_one();
+}
+
+std::unique_lock<std::mutex> pause_log_copies() { return std::unique_lock(g_copy_mutex); }
 
 void let_go_of_log(Db& db) {
   const std::string file = library_file(db);

@@ -6,6 +6,8 @@
 // never wait for a log of an import's hundreds of megabytes; without an import it checkpoints
 // as SQLite does by default.
 
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "db/database.h"
@@ -55,6 +57,28 @@ void checkpoint_and_rewind_log(Db& db);
 // are left to copy, held in its round as checkpoint_and_rewind_log does (SQLite's own copies no further than the
 // last copy by hand while a bulk write runs).
 void copy_log_after_bulk_commit(Db& db);
+
+// Does copy_log_after_bulk_commit's copies on a thread and a connection of its own, so that the bulk write goes on
+// writing while a copy's writes and syncs run (on its own thread they took a tenth or more of an M3U import's time).
+// A copy under way when it ends is waited for; one asked for but not begun is left to the next copy.
+class LogCopier {
+ public:
+  explicit LogCopier(Db& db);
+  ~LogCopier();
+  LogCopier(const LogCopier&) = delete;
+  LogCopier& operator=(const LogCopier&) = delete;
+
+  // After a commit of the bulk write. Without a connection of its own (it could not be opened), the copy runs here.
+  void copy_after_commit();
+
+ private:
+  struct State;
+  Db& db_;
+  std::unique_ptr<State> state_;
+};
+
+// No copy of the log runs while it lives, nor begins: a checkpoint that truncates the log fails while another runs.
+std::unique_lock<std::mutex> pause_log_copies();
 
 // Ends the read that keeps the library's log from beginning again while bulk writes run, until the next copy of
 // the log takes it again: a checkpoint that truncates the log waits for every reader.

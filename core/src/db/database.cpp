@@ -637,6 +637,8 @@ DiskReserve::~DiskReserve() {
 }
 
 void return_log_space(Db& db) {
+  // A copy of the log on a copier's thread would make the truncating checkpoint fail.
+  const auto paused = pause_log_copies();
   let_go_of_log(db);
   (void)sqlite3_wal_checkpoint_v2(db.raw(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }

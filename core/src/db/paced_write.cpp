@@ -61,7 +61,7 @@ Status PacedWrite::commit(bool give_turn) {
   if (playlist_id_) KR_TRY_VOID(check_playlist_exists(db_, *playlist_id_));
   KR_TRY_VOID(tx_->commit());
   tx_.reset();
-  copy_log_after_bulk_commit(db_);
+  copier_.copy_after_commit();
   if (give_turn) std::this_thread::sleep_for(writer_turn_pause(std::chrono::steady_clock::now() - began));
   return {};
 }

@@ -68,7 +68,7 @@ class PacedWrite {
   // With a playlist, every commit first checks that it is still there (foreign keys are off for a
   // bulk write).
   PacedWrite(Db& db, std::optional<int64_t> playlist_id, std::chrono::milliseconds chunk_time = kChunkTime)
-      : db_(db), bulk_(db), reserve_(db), playlist_id_(playlist_id), chunk_time_(chunk_time) {}
+      : db_(db), bulk_(db), copier_(db), reserve_(db), playlist_id_(playlist_id), chunk_time_(chunk_time) {}
 
   // Before each row: the open transaction, begun when none is.
   Status open();
@@ -95,6 +95,8 @@ class PacedWrite {
 
   Db& db_;
   BulkWriting bulk_;
+  // Ends before the bulk write, whose end copies what is left of the log.
+  LogCopier copier_;
   DiskReserve reserve_;
   std::optional<int64_t> playlist_id_;
   std::chrono::milliseconds chunk_time_;

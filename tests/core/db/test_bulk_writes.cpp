@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "db/bulk_writes.h"
+#include "db/paced_write.h"
 #include "db/settings.h"
 #include "db/write_transaction.h"
 #include "support/db_fixture.h"
@@ -160,6 +163,41 @@ TEST_F(BulkWritesTest, TheLogsSpaceGoesBackWhileAnImportRuns) {
   ASSERT_OK(set_setting(importer_, "after", "1"));
   checkpoint_and_rewind_log(importer_);
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key IN ('before', 'after')"), 2);
+}
+
+// A paced bulk write's commits hand their copy of the log to a thread of its own: the writer goes on, and the log
+// still reaches the database, in the round the write holds, before the write ends.
+TEST_F(BulkWritesTest, APacedWritesCopiesOfTheLogRunBesideItInItsRound) {
+  const auto salt = [&] { return test::log_salt(dir_.file("library.db")); };
+  ASSERT_OK(set_setting(db_, "before", "1"));
+  const uintmax_t before = database_bytes();
+  {
+    PacedWrite paced(importer_, std::nullopt, std::chrono::milliseconds(0));
+    const std::string round = salt();
+    const std::string value(3000, 'p');
+    // Two commits of about 3 MB: the second leaves more than SQLite's threshold of the log to copy.
+    for (int chunk = 0; chunk < 2; ++chunk) {
+      ASSERT_OK(paced.open());
+      for (int i = 0; i < 1000; ++i)
+        ASSERT_OK(set_setting(importer_, "paced_" + std::to_string(chunk * 1000 + i), value));
+      ASSERT_OK(paced.wrote());  // a commit at once: its time is up
+      ASSERT_FALSE(paced.holds());
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (database_bytes() < before + kWritten && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(database_bytes(), before + kWritten);
+    EXPECT_EQ(salt(), round);
+    // A truncating checkpoint meets no copy under way: it hands the log's space back (a copy asked for may write
+    // its one page of nothing after it).
+    ASSERT_GT(std::filesystem::file_size(dir_.file("library.db-wal")), kWritten);
+    ASSERT_OK(paced.open());
+    ASSERT_OK(set_setting(importer_, "last", value));
+    ASSERT_OK(paced.wrote());
+    return_log_space(importer_);
+    EXPECT_LT(std::filesystem::file_size(dir_.file("library.db-wal")), 64u << 10);
+  }
+  EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key LIKE 'paced_%' OR key = 'last'"), 2001);
 }
 
 // The program holds the log in its round for its run: a job's first write and the window's first write after a job
