@@ -53,9 +53,9 @@ int make_guide(const std::vector<std::string>& args) {
   return out ? 0 : 1;
 }
 
-// import-xmltv [--rounds N] [--writes] [--beside OTHER] GUIDE DB [M3U] [--floor DIR]: adds a playlist (with the channels of M3U), imports GUIDE
-// (plain or gzip) with a window that admits every programme, and matches the channels; then
-// imports it again as a refresh. With --beside, another playlist's guide OTHER is in the library first. With
+// import-xmltv [--rounds N] [--writes] [--beside OTHER] GUIDE DB [M3U] [--floor DIR]: adds a playlist (with the
+// channels of M3U), imports GUIDE (plain or gzip) with a window that admits every programme, and matches the channels;
+// then imports it again as a refresh. With --beside, another playlist's guide OTHER is in the library first. With
 // --writes, a second connection writes a history row every 5 ms during the refresh, as the window does, and the
 // longest wait of one is printed (the refresh then hands the lock over often, so its time is not the figure).
 // Each import leaves the table it no longer shows for later, as the playlist job does, which drops it after it has

@@ -264,8 +264,8 @@ struct LogCopier::State {
   std::condition_variable wake;
   bool wanted = false;
   bool stopping = false;
-  bool tried = false;          // the connection was tried
-  std::optional<Db> db;        // the copier's own
+  bool tried = false;    // the connection was tried
+  std::optional<Db> db;  // the copier's own
   std::thread thread;
 
   void run() {
