@@ -152,7 +152,7 @@ std::mutex g_copy_mutex;
 // While a bulk write runs on the library: copies the log into the database up to its end, the pin moved there
 // first, so that the log goes on without a new round; nothing when fewer than `least` pages are left to copy. False
 // when no bulk write runs on it, or the disk has little room (then the pin is let go of). The copy itself runs outside
-// the mutex: its syncs take long on a busy disk.
+// the pins' mutex, which the window's commits take: its syncs take long on a busy disk.
 bool copy_log_under_pin(Db& db, int least) {
   const std::lock_guard copying(g_copy_mutex);
   const std::string file = library_file(db);
