@@ -85,7 +85,7 @@ std::map<std::string, PinnedLog> g_pins;
 
 // Log pages past which the pinned log begins again all the same (then a job pays one header sync): 128 MiB of
 // 4-KiB pages, more than the first fill of a playlist of 200,000 entries writes (about 70 MiB). The log's file
-// then grows no further than that and the transaction that crossed it.
+// then grows no further than that and the transaction that crossed it (and, with a copier, the one after it).
 constexpr int64_t kMostPinnedLogPages = 32'768;
 
 // Held in its round, the log grows by what the job writes up to its bound; on a disk with less room than twice
@@ -153,7 +153,10 @@ std::mutex g_copy_mutex;
 // first, so that the log goes on without a new round; nothing when fewer than `least` pages are left to copy. False
 // when no bulk write runs on it, or the disk has little room (then the pin is let go of). The copy itself runs outside
 // the pins' mutex, which the window's commits take: its syncs take long on a busy disk.
-bool copy_log_under_pin(Db& db, int least) {
+//
+// With `bound_reached`, a log at its bound is only copied, and *bound_reached set: beginning it again needs the write
+// lock for a moment, which a copier beside a running bulk write almost never finds free.
+bool copy_log_under_pin(Db& db, int least, std::atomic<bool>* bound_reached = nullptr) {
   const std::lock_guard copying(g_copy_mutex);
   const std::string file = library_file(db);
   if (file.empty()) return false;
@@ -172,6 +175,10 @@ bool copy_log_under_pin(Db& db, int least) {
   int copied = -1;
   // Up to the pin: a failed one is left to the next.
   if (!checkpoint(db, frames, copied) || frames - copied < least) return true;
+  if (frames >= kMostPinnedLogPages && bound_reached) {
+    bound_reached->store(true);
+    return true;
+  }
   if (frames >= kMostPinnedLogPages) {
     // At its bound the log begins again, as it does without a bulk write, and the pin is taken in the new round.
     (void)with_pin(file, [](LogPin& pin) { pin.release(); });
@@ -259,13 +266,20 @@ void checkpoint_and_rewind_log(Db& db) {
 
 void copy_log_after_bulk_commit(Db& db) { (void)copy_log_under_pin(db, kCheckpointPages); }
 
+namespace {
+std::atomic<bool> g_copies_here_for_tests{false};
+}  // namespace
+
+void LogCopier::set_copies_here_for_tests(bool here) { g_copies_here_for_tests.store(here); }
+
 struct LogCopier::State {
   std::mutex mutex;
   std::condition_variable wake;
   bool wanted = false;
   bool stopping = false;
-  bool tried = false;    // the connection was tried
-  std::optional<Db> db;  // the copier's own
+  bool tried = false;                      // the connection was tried
+  std::atomic<bool> bound_reached{false};  // the log is at its bound: the writer begins it again
+  std::optional<Db> db;                    // the copier's own
   std::thread thread;
 
   void run() {
@@ -276,7 +290,7 @@ struct LogCopier::State {
         if (stopping) return;
         wanted = false;
       }
-      copy_log_after_bulk_commit(*db);
+      (void)copy_log_under_pin(*db, kCheckpointPages, &bound_reached);
     }
   }
 };
@@ -298,7 +312,7 @@ void LogCopier::copy_after_commit() {
     s.tried = true;
     // Its syncs as the library's own connections make them (see open_database).
     const std::string file = library_file(db_);
-    if (!file.empty())
+    if (!file.empty() && !g_copies_here_for_tests.load())
       if (auto own = Db::open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
           own && own->exec("PRAGMA synchronous = NORMAL")) {
         s.db.emplace(std::move(*own));
@@ -307,6 +321,12 @@ void LogCopier::copy_after_commit() {
   }
   if (!s.thread.joinable()) {
     copy_log_after_bulk_commit(db_);
+    return;
+  }
+  // Between two of its transactions the writer holds no lock: the log begins again here, as it did before copies
+  // had a thread of their own (what is left to copy the copier mostly copied already).
+  if (s.bound_reached.exchange(false)) {
+    checkpoint_and_rewind_log(db_);
     return;
   }
   {

@@ -70,6 +70,8 @@ class LogCopier {
 
   // After a commit of the bulk write. Without a connection of its own (it could not be opened), the copy runs here.
   void copy_after_commit();
+  // Every copier from now on copies on the writer's thread, as one without a connection of its own does.
+  static void set_copies_here_for_tests(bool here);
 
  private:
   struct State;

@@ -165,9 +165,27 @@ TEST_F(BulkWritesTest, TheLogsSpaceGoesBackWhileAnImportRuns) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key IN ('before', 'after')"), 2);
 }
 
-// A paced bulk write's commits hand their copy of the log to a thread of its own: the writer goes on, and the log
-// still reaches the database, in the round the write holds, before the write ends.
-TEST_F(BulkWritesTest, APacedWritesCopiesOfTheLogRunBesideItInItsRound) {
+// A paced bulk write's commits hand their copy of the log to a thread of its own (or, without a connection for it,
+// copy it on the writer's thread): the log still reaches the database, in the round the write holds, before the write
+// ends.
+class PacedLogCopies : public BulkWritesTest, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    LogCopier::set_copies_here_for_tests(GetParam());
+    BulkWritesTest::SetUp();
+  }
+  void TearDown() override {
+    BulkWritesTest::TearDown();
+    LogCopier::set_copies_here_for_tests(false);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, PacedLogCopies, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "OnTheWritersThread" : "OnTheirOwnThread";
+                         });
+
+TEST_P(PacedLogCopies, ReachTheDatabaseInTheWritesRound) {
   const auto salt = [&] { return test::log_salt(dir_.file("library.db")); };
   ASSERT_OK(set_setting(db_, "before", "1"));
   const uintmax_t before = database_bytes();
@@ -198,6 +216,26 @@ TEST_F(BulkWritesTest, APacedWritesCopiesOfTheLogRunBesideItInItsRound) {
     EXPECT_LT(std::filesystem::file_size(dir_.file("library.db-wal")), 64u << 10);
   }
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key LIKE 'paced_%' OR key = 'last'"), 2001);
+}
+
+// And the log of a paced write stops growing at its bound on either road: the copier beside the writer cannot begin
+// it again (the writer holds the lock), so the writer does, between two of its transactions.
+TEST_P(PacedLogCopies, BeginAgainAtTheirBound) {
+  const auto log_bytes = [&] { return std::filesystem::file_size(dir_.file("library.db-wal")); };
+  const auto salt = [&] { return test::log_salt(dir_.file("library.db")); };
+  ASSERT_OK(set_setting(db_, "before", "1"));
+  PacedWrite paced(importer_, std::nullopt, std::chrono::milliseconds(0));
+  const std::string first = salt();
+  uintmax_t most = 0;
+  for (int chunk = 0; chunk < 40; ++chunk) {  // about 240 MB
+    const std::string value(3000, static_cast<char>('a' + chunk % 26));
+    ASSERT_OK(paced.open());
+    for (int i = 0; i < 2000; ++i) ASSERT_OK(set_setting(importer_, "bulk_" + std::to_string(i), value));
+    ASSERT_OK(paced.wrote());
+    most = std::max(most, log_bytes());
+  }
+  EXPECT_NE(salt(), first);
+  EXPECT_LT(most, (uintmax_t{128} << 20) + 3 * kWritten);
 }
 
 // The program holds the log in its round for its run: a job's first write and the window's first write after a job
