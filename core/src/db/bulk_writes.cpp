@@ -85,7 +85,8 @@ std::map<std::string, PinnedLog> g_pins;
 
 // Log pages past which the pinned log begins again all the same (then a job pays one header sync): 128 MiB of
 // 4-KiB pages, more than the first fill of a playlist of 200,000 entries writes (about 70 MiB). The log's file
-// then grows no further than that and the transaction that crossed it (and, with a copier, the one after it).
+// then grows no further than that and the transaction that crossed it (with a copier, and those the writer committed
+// while the copy that found it at its bound ran).
 constexpr int64_t kMostPinnedLogPages = 32'768;
 
 // Held in its round, the log grows by what the job writes up to its bound; on a disk with less room than twice

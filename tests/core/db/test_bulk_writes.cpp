@@ -235,7 +235,9 @@ TEST_P(PacedLogCopies, BeginAgainAtTheirBound) {
     most = std::max(most, log_bytes());
   }
   EXPECT_NE(salt(), first);
-  EXPECT_LT(most, (uintmax_t{128} << 20) + 3 * kWritten);
+  // Past the bound by what the writer committed while the copy that found it ran: here commits come back to back
+  // (a few under load); never begun again, the log held all 240 MB.
+  EXPECT_LT(most, (uintmax_t{128} << 20) + 10 * kWritten);
 }
 
 // The program holds the log in its round for its run: a job's first write and the window's first write after a job
