@@ -59,11 +59,11 @@ int make_guide(const std::vector<std::string>& args) {
 // --writes, a second connection writes a history row every 5 ms during the refresh, as the window does, and the
 // longest wait of one is printed (the refresh then hands the lock over often, so its time is not the figure).
 // Each import leaves the table it no longer shows for later, as the playlist job does, which drops it after it has
-// reported the update: the seconds are those of the import alone, and its drop's are printed apart
-// (refresh_drop_seconds; the writes are timed through both). The first import and the refresh run three times,
-// each round on a new library, and each figure is the median of its rounds: a ratio of two single runs moved with
-// either run's noise. With --rounds N, N rounds instead; with --floor DIR (last), the floor's copies of each round's
-// programmes, from the guide file the round left shown, follow that round, in DIR.
+// reported the update: the seconds are those of the import alone, and its drop's, with the freeing of the guide
+// file the refresh replaced, are printed apart (refresh_drop_seconds; the writes are timed through both). The first
+// import and the refresh run three times, each round on a new library, and each figure is the median of its rounds: a
+// ratio of two single runs moved with either run's noise. With --rounds N, N rounds instead; with --floor DIR (last),
+// the floor's copies of each round's programmes, from the guide file the round left shown, follow that round, in DIR.
 int import_xmltv(const std::vector<std::string>& all_args) {
   std::vector<std::string> args = all_args;
   std::optional<kr::bench::FloorRounds> floor;
@@ -164,6 +164,9 @@ int import_xmltv(const std::vector<std::string>& all_args) {
     round.refresh = kr::bench::seconds_since(again);
     const auto drop_start = std::chrono::steady_clock::now();
     const kr::Status dropped = refreshed ? kr::drop_unshown_guide_tables(*db) : kr::Status{};
+    // The file this refresh replaced, which the job frees at a later drop, once no read can be in it: left to
+    // that, each round's drop freed the round before's, and the first round's freed nothing.
+    kr::free_replaced_guide_files_now();
     round.drop = kr::bench::seconds_since(drop_start);
     done = true;
     if (ui.joinable()) ui.join();

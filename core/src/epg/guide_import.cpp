@@ -1091,6 +1091,8 @@ void set_new_guide_file_hook_for_tests(std::function<void(Db*)> hook) {
   g_file_hook = std::move(hook);
 }
 
+void free_replaced_guide_files_now() { let_go_of_removed_files(Clock::duration::zero()); }
+
 Status drop_unshown_guide_tables(Db& db, const GuideImportPacing& pacing) {
   let_go_of_removed_files(kRemovedFileGrace);
   // Tables of a library from before guide files: those an import left, and the guides a file replaced.

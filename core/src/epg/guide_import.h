@@ -95,4 +95,8 @@ void set_new_guide_file_hook_for_tests(std::function<void(Db*)> hook);
 // whose import runs meanwhile.
 Status drop_unshown_guide_tables(Db& db, const GuideImportPacing& pacing = {});
 
+// Frees now the blocks of every guide file a refresh replaced, which drop_unshown_guide_tables frees only once no
+// read can still be in them: for benchmarks that time each refresh with the freeing of the file it replaced.
+void free_replaced_guide_files_now();
+
 }  // namespace kr
