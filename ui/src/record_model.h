@@ -4,6 +4,8 @@
 
 #include <QAbstractListModel>
 #include <QVariant>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace kr {
@@ -34,6 +36,27 @@ class RecordListModel : public QAbstractListModel {
     const QModelIndex at = index(static_cast<int>(i));
     emit dataChanged(at, at, {kRowRole});
     return true;
+  }
+  // Takes `rows` in place of its own: a notice for each row that changed, and the rows the count gained or lost
+  // added or removed at the end, so that a view keeps the rows it built and its place.
+  void assign_rows(std::vector<Record> rows) {
+    const size_t before = rows_.size();
+    const size_t after = rows.size();
+    std::vector<int> changed;
+    for (size_t i = 0; i < std::min(before, after); ++i)
+      if (!(rows_[i] == rows[i])) changed.push_back(static_cast<int>(i));
+    if (after > before) {
+      beginInsertRows({}, static_cast<int>(before), static_cast<int>(after) - 1);
+      rows_ = std::move(rows);
+      endInsertRows();
+    } else if (after < before) {
+      beginRemoveRows({}, static_cast<int>(after), static_cast<int>(before) - 1);
+      rows_ = std::move(rows);
+      endRemoveRows();
+    } else {
+      rows_ = std::move(rows);
+    }
+    for (const int i : changed) emit dataChanged(index(i), index(i), {kRowRole});
   }
 
  private:

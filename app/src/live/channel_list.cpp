@@ -103,7 +103,7 @@ std::vector<size_t> in_name_order(const std::vector<size_t>& positions, const Ch
 }
 
 void fill_channel_list(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                       const SharedChannelIndex& index);
+                       const SharedChannelIndex& index, bool keep_place = false);
 bool starts_with_first_rows(AppState& s);
 
 // The rows model the window held when the first lists were asked for: rows set since are newer.
@@ -359,9 +359,10 @@ void reload_channel_lists(LiveScreen& live_screen, GuideScreen& guide_screen, co
             old = std::make_shared<std::pair<SharedChannelIndex, SharedChannels>>(
                 std::exchange(s->channel_index, std::move(index)), s->channels_shown);
           }
+          // The same lists with what changed in them: the rows the window built stay, and its place in them.
           weak.run([&](const auto& screens) {
-            refresh_groups(screens.live, st, false);
-            refresh_channel_list(screens.live, screens.guide, st);
+            refresh_groups(screens.live, st, false, true);
+            fill_channel_list(screens.live, screens.guide, st, load_channel_index(st), true);
           });
           applied_reload = number;
           print_timing("lists reloaded", start);
@@ -376,7 +377,7 @@ void reload_channel_lists(LiveScreen& live_screen, GuideScreen& guide_screen, co
   }
 }
 
-void refresh_groups(LiveScreen& window, const AppStateBox& state, bool reload) {
+void refresh_groups(LiveScreen& window, const AppStateBox& state, bool reload, bool keep_place) {
   const auto start = Clock::now();
   if (reload) state->write()->channel_index.reset();
   const SharedChannelIndex index = load_channel_index(state);
@@ -403,7 +404,11 @@ void refresh_groups(LiveScreen& window, const AppStateBox& state, bool reload) {
     if (s->selected_group_row >= entries.size()) s->selected_group_row = 0;
     selected = s->selected_group_row;
   }
-  window.set_group_rows(std::make_shared<RecordListModel<ListEntryData>>(build_group_rows(entries, 0, selected)));
+  std::vector<ListEntryData> rows = build_group_rows(entries, 0, selected);
+  if (auto* shown = keep_place ? dynamic_cast<RecordListModel<ListEntryData>*>(window.get_group_rows().get()) : nullptr)
+    shown->assign_rows(std::move(rows));
+  else
+    window.set_group_rows(std::make_shared<RecordListModel<ListEntryData>>(std::move(rows)));
   print_timing("refresh_groups", start);
 }
 
@@ -456,7 +461,7 @@ namespace {
 
 // Fills the channel list from `index`, which is the whole list's or, at start, its first rows'.
 void fill_channel_list(LiveScreen& live_screen, GuideScreen& guide_screen, const AppStateBox& state,
-                       const SharedChannelIndex& index) {
+                       const SharedChannelIndex& index, bool keep_place) {
   const auto start = Clock::now();
   const ChannelList& all = *index->channels;
 
@@ -519,6 +524,7 @@ void fill_channel_list(LiveScreen& live_screen, GuideScreen& guide_screen, const
     channel_model = new_channel_model(s->channels_shown, std::move(favourite_set), std::move(locked_channels),
                                       std::move(locked_groups), !is_group, tidy_prefixes, tidy_suffixes,
                                       s->current_index, s->logo_cache, s->rows_db);
+    channel_model->set_shows({view, inputs.query, inputs.sort});
     s->channel_model = channel_model;
     guide_model =
         new_guide_model(s->channels_shown, s->logo_cache, s->rows_db, s->guide_start_ms, tidy_prefixes, tidy_suffixes);
@@ -527,6 +533,20 @@ void fill_channel_list(LiveScreen& live_screen, GuideScreen& guide_screen, const
   // The window is written after the borrow ends: a view that reacts to a new model at once may reach the
   // state again. The ads decide the sponsored row of every new list.
   channel_model->set_card_shown(ad_hooks().sponsored_channel_row(shown_count));
+  // The list shown, for the same view, takes the new rows in place: built anew, its visible rows cost a
+  // frame's time on a large library, and it went back to its top.
+  if (auto shown = keep_place ? std::dynamic_pointer_cast<ChannelModel>(live_screen.get_channel_rows()) : nullptr;
+      shown && shown != channel_model && shown->shows() == channel_model->shows()) {
+    {
+      auto s = state->write();
+      if (s->channel_model == channel_model) s->channel_model = shown;
+    }
+    if (shown->take_rows_of(*channel_model)) {
+      channel_model = shown;
+    } else {
+      state->write()->channel_model = channel_model;
+    }
+  }
   live_screen.set_current_group_name(to_qstring(title));
   live_screen.set_channel_list_empty_text(to_qstring(empty_text));
   live_screen.set_group_selected(std::holds_alternative<GroupView>(view));

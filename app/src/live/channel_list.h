@@ -66,8 +66,9 @@ SharedChannelIndex load_channel_index(const AppStateBox& state);
 // registry everything happens at once.
 void load_first_lists(LiveScreen& live_screen, GuideScreen& guide_screen, PlaylistsScreen& playlists_screen,
                       const AppStateBox& state, std::function<void()> then, std::function<void()> rows_in = {});
-// Rebuilds group_views and group_rows; `reload` drops the cached index first and reads it again here.
-void refresh_groups(LiveScreen& window, const AppStateBox& state, bool reload);
+// Rebuilds group_views and group_rows; `reload` drops the cached index first and reads it again here. With
+// `keep_place`, the rows the window shows take the new ones in place, so that the list keeps its place.
+void refresh_groups(LiveScreen& window, const AppStateBox& state, bool reload, bool keep_place = false);
 // After a change to what the lists hold: the index read again on a worker with its own connection while the
 // window keeps showing the lists it has, then swapped in on the UI thread, both lists rebuilt from it and
 // `then` run. The lists replaced are let go on a worker. A later reload's result replaces an earlier one's,

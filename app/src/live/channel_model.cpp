@@ -1,6 +1,7 @@
 #include "live/channel_model.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
@@ -132,6 +133,41 @@ void ChannelModel::set_card_shown(bool shown) {
     card_shown_ = false;
     endRemoveRows();
   }
+}
+
+bool ChannelModel::take_rows_of(ChannelModel& fresh) {
+  if (fresh.card_shown_ != card_shown_ || fresh.card_row_ != card_row_) return false;
+  const int before = rowCount();
+  const int after = fresh.rowCount();
+  const auto take = [&] {
+    channels_ = std::exchange(fresh.channels_, std::make_shared<const ChannelList>());
+    current_row_ = fresh.current_row_;
+    selected_row_ = fresh.selected_row_;
+    logo_cache_ = std::move(fresh.logo_cache_);
+    guide_db_ = std::move(fresh.guide_db_);
+    favourites_ = std::move(fresh.favourites_);
+    locked_channels_ = std::move(fresh.locked_channels_);
+    locked_groups_ = std::move(fresh.locked_groups_);
+    show_group_ = fresh.show_group_;
+    tidy_prefixes_ = fresh.tidy_prefixes_;
+    tidy_suffixes_ = fresh.tidy_suffixes_;
+    has_guide_ = fresh.has_guide_;
+    shows_ = fresh.shows_;
+  };
+  if (after > before) {
+    beginInsertRows({}, before, after - 1);
+    take();
+    endInsertRows();
+  } else if (after < before) {
+    beginRemoveRows({}, after, before - 1);
+    take();
+    endRemoveRows();
+  } else {
+    take();
+  }
+  // One notice for the whole range: a view reads again only the rows it shows.
+  if (const int kept = std::min(before, after); kept > 0) emit dataChanged(index(0), index(kept - 1), {kRowRole});
+  return true;
 }
 
 void set_current_rows(ChannelModel& model, std::optional<uint32_t> current, std::optional<uint32_t> selected) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "component_records.h"
 #include "db/database.h"
@@ -47,6 +48,21 @@ class ChannelModel : public QAbstractListModel {
   // at least three channels, so that its row always exists.
   void set_card_shown(bool shown);
 
+  // The list the model was made for: its view, the finder's text and the sort.
+  struct Shows {
+    ChannelListView view;
+    std::string query;
+    uint8_t sort = 0;
+    bool operator==(const Shows&) const = default;
+  };
+  const Shows& shows() const { return shows_; }
+  void set_shows(Shows shows) { shows_ = std::move(shows); }
+  // Takes the rows and marks of `fresh`, made anew for the same list (a playlist updated, a channel hidden), in
+  // place of its own: one notice that every row it kept changed, and the rows the count gained or lost added or
+  // removed at the end, so that a view keeps the rows it built and its place instead of building them again.
+  // False, with nothing taken, where the sponsored card differs.
+  bool take_rows_of(ChannelModel& fresh);
+
  private:
   friend std::shared_ptr<ChannelModel> new_channel_model(SharedChannels, std::unordered_set<std::string>,
                                                          std::unordered_set<std::string>,
@@ -75,6 +91,7 @@ class ChannelModel : public QAbstractListModel {
   bool tidy_prefixes_ = false;
   bool tidy_suffixes_ = false;
   bool has_guide_ = false;
+  Shows shows_;
 };
 
 // `current_row` is also the selected row. The card starts hidden until the ad side shows it.

@@ -2,11 +2,14 @@
 // the current channel across rebuilds, and the handlers that rebuild them.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QEventLoop>
+#include <QObject>
 #include <QTimer>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
@@ -679,6 +682,86 @@ TEST_F(ChannelListTest, AReloadReadsOnAWorkerAndSwapsTheNewListsIn) {
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 1);
   EXPECT_EQ(shown(), (std::vector<std::string>{"One"}));
+}
+
+// What a model told its views: the rows added and removed (first, last), the rows said changed, and resets.
+struct ModelNotices {
+  explicit ModelNotices(QAbstractItemModel& model) {
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &context,
+                     [this](const QModelIndex&, int a, int b) { inserted.emplace_back(a, b); });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &context,
+                     [this](const QModelIndex&, int a, int b) { removed.emplace_back(a, b); });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, &context,
+                     [this](const QModelIndex& a, const QModelIndex& b) {
+                       for (int row = a.row(); row <= b.row(); ++row) changed.insert(row);
+                     });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &context, [this] { ++resets; });
+  }
+  // Its connections end with it.
+  QObject context;
+  std::vector<std::pair<int, int>> inserted, removed;
+  std::set<int> changed;
+  int resets = 0;
+};
+
+// A reload shows the same lists with what changed in them: the models the window holds take the new rows in
+// place, so that the lists keep the rows they built and their place; another view still gets a model of its own.
+TEST_F(ChannelListTest, AReloadChangesTheShownListsInPlace) {
+  const int64_t id = add_list("Home", {channel(0, "a", "One", {}, "News"), channel(0, "b", "Two", {}, "News"),
+                                       channel(0, "c", "Three", {}, "Sport"), channel(0, "d", "Four")});
+  rebuild();
+  MainWorkers main_workers(window_);
+  const auto reload = [&] {
+    int done = 0;
+    reload_channel_lists(window_, window_, state_, [&] { ++done; });
+    for (int i = 0; i < 200 && done == 0; ++i) wait_ms(10);
+    ASSERT_EQ(done, 1);
+  };
+  const auto flag = [&](const char* key, bool hidden) {
+    EXPECT_OK(
+        with_db([&](Db& db) { return set_flag(db, 1, kMarkChannel, channel_ref(id, key), hidden, std::nullopt); }));
+  };
+  const auto channels = window_.get_channel_rows();
+  const auto groups = window_.get_group_rows();
+  struct Step {
+    const char* key;
+    bool hidden;
+    std::vector<std::string> names;
+    std::vector<std::pair<int, int>> inserted, removed;
+    std::set<int> changed_groups;  // All channels, then News at 3 and Sport at 4
+  };
+  // Sport's only channel hidden takes its group's row away: the rows before it keep theirs.
+  const std::vector<Step> steps = {
+      {"b", true, {"One", "Three", "Four"}, {}, {{3, 3}}, {0, 3}},
+      {"b", false, {"One", "Two", "Three", "Four"}, {{3, 3}}, {}, {0, 3}},
+      {"c", true, {"One", "Two", "Four"}, {}, {{3, 3}}, {0}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.key) + (step.hidden ? " hidden" : " shown"));
+    ModelNotices channel_notices(*channels);
+    ModelNotices group_notices(*groups);
+    flag(step.key, step.hidden);
+    reload();
+    EXPECT_EQ(window_.get_channel_rows(), channels);
+    EXPECT_EQ(state_->read()->channel_model, channels) << "the state holds the model the window shows";
+    EXPECT_EQ(window_.get_group_rows(), groups);
+    EXPECT_EQ(shown(), step.names);
+    ASSERT_EQ(channel_model().rowCount(), static_cast<int>(step.names.size()));
+    for (size_t i = 0; i < step.names.size(); ++i)
+      EXPECT_EQ(channel_model().row_at(i)->name.toStdString(), step.names[i]);
+    EXPECT_EQ(channel_notices.inserted, step.inserted);
+    EXPECT_EQ(channel_notices.removed, step.removed);
+    EXPECT_EQ(channel_notices.changed, (std::set<int>{0, 1, 2})) << "every row kept is told it changed";
+    EXPECT_EQ(channel_notices.resets, 0);
+    EXPECT_EQ(group_notices.changed, step.changed_groups);
+    EXPECT_EQ(group_notices.resets, 0);
+  }
+  EXPECT_EQ(group_rows()[0].count, "3");
+
+  // Another view is another list, which starts at its top.
+  select_group(window_, window_, state_, group_row("News"));
+  EXPECT_NE(window_.get_channel_rows(), channels);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"One", "Two"}));
 }
 
 // With the workers running, the rows' counts are read on one: the window's rows change when its answer comes.
