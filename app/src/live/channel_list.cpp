@@ -536,16 +536,10 @@ void fill_channel_list(LiveScreen& live_screen, GuideScreen& guide_screen, const
   // The list shown, for the same view, takes the new rows in place: built anew, its visible rows cost a
   // frame's time on a large library, and it went back to its top.
   if (auto shown = keep_place ? std::dynamic_pointer_cast<ChannelModel>(live_screen.get_channel_rows()) : nullptr;
-      shown && shown != channel_model && shown->shows() == channel_model->shows()) {
-    {
-      auto s = state->write();
-      if (s->channel_model == channel_model) s->channel_model = shown;
-    }
-    if (shown->take_rows_of(*channel_model)) {
-      channel_model = shown;
-    } else {
-      state->write()->channel_model = channel_model;
-    }
+      shown && shown->shows() == channel_model->shows() && shown->take_rows_of(*channel_model)) {
+    auto s = state->write();
+    if (s->channel_model == channel_model) s->channel_model = shown;
+    channel_model = shown;
   }
   live_screen.set_current_group_name(to_qstring(title));
   live_screen.set_channel_list_empty_text(to_qstring(empty_text));
