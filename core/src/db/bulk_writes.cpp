@@ -85,8 +85,7 @@ std::map<std::string, PinnedLog> g_pins;
 
 // Log pages past which the pinned log begins again all the same (then a job pays one header sync): 128 MiB of
 // 4-KiB pages, more than the first fill of a playlist of 200,000 entries writes (about 70 MiB). The log's file
-// then grows no further than that and the transaction that crossed it (with a copier, and those the writer committed
-// while the copy that found it at its bound ran).
+// then grows no further than that and the transaction that crossed it.
 constexpr int64_t kMostPinnedLogPages = 32'768;
 
 // Held in its round, the log grows by what the job writes up to its bound; on a disk with less room than twice
@@ -273,6 +272,15 @@ std::atomic<bool> g_copies_here_for_tests{false};
 
 void LogCopier::set_copies_here_for_tests(bool here) { g_copies_here_for_tests.store(here); }
 
+namespace {
+// Pages the connection wrote, to the log in WAL mode: each written page is one more of the log's.
+int64_t pages_written(Db& db) {
+  int now = 0;
+  int most = 0;
+  return sqlite3_db_status(db.raw(), SQLITE_DBSTATUS_CACHE_WRITE, &now, &most, 0) == SQLITE_OK ? now : 0;
+}
+}  // namespace
+
 struct LogCopier::State {
   std::mutex mutex;
   std::condition_variable wake;
@@ -280,6 +288,7 @@ struct LogCopier::State {
   bool stopping = false;
   bool tried = false;                      // the connection was tried
   std::atomic<bool> bound_reached{false};  // the log is at its bound: the writer begins it again
+  int64_t written_since_begun = 0;         // the writer's pages_written when it last began the log again
   std::optional<Db> db;                    // the copier's own
   std::thread thread;
 
@@ -296,7 +305,9 @@ struct LogCopier::State {
   }
 };
 
-LogCopier::LogCopier(Db& db) : db_(db), state_(std::make_unique<State>()) {}
+LogCopier::LogCopier(Db& db) : db_(db), state_(std::make_unique<State>()) {
+  state_->written_since_begun = pages_written(db_);
+}
 
 LogCopier::~LogCopier() {
   {
@@ -325,9 +336,14 @@ void LogCopier::copy_after_commit() {
     return;
   }
   // Between two of its transactions the writer holds no lock: the log begins again here, as it did before copies
-  // had a thread of their own (what is left to copy the copier mostly copied already).
-  if (s.bound_reached.exchange(false)) {
+  // had a thread of their own (what is left to copy the copier mostly copied already). The writer counts its own
+  // pages too: on a busy disk the copier's copies took long enough for the log to grow past twice its bound before
+  // one of them found it there. The count begins again only with the writer's own: the copier's finding may be of
+  // the round just begun, and then the log goes on where it is.
+  const bool counted = pages_written(db_) - s.written_since_begun >= kMostPinnedLogPages;
+  if (s.bound_reached.exchange(false) || counted) {
     checkpoint_and_rewind_log(db_);
+    if (counted) s.written_since_begun = pages_written(db_);
     return;
   }
   {

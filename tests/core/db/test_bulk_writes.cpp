@@ -12,6 +12,7 @@
 #include "db/paced_write.h"
 #include "db/settings.h"
 #include "db/write_transaction.h"
+#include "support/busy_disk.h"
 #include "support/db_fixture.h"
 #include "support/log_salt.h"
 
@@ -218,12 +219,15 @@ TEST_P(PacedLogCopies, ReachTheDatabaseInTheWritesRound) {
   EXPECT_EQ(query_int("SELECT COUNT(*) FROM settings WHERE key LIKE 'paced_%' OR key = 'last'"), 2001);
 }
 
-// And the log of a paced write stops growing at its bound on either road: the copier beside the writer cannot begin
-// it again (the writer holds the lock), so the writer does, between two of its transactions.
+// And the log of a paced write stops growing at its bound on either road, on a disk another program keeps busy: the
+// copier beside the writer cannot begin it again (the writer holds the lock), so the writer does, between two of its
+// transactions, when its own pages reach the bound (the copier's copies, slow on a busy disk, found it there only
+// when the log held 165 to 300 MB).
 TEST_P(PacedLogCopies, BeginAgainAtTheirBound) {
   const auto log_bytes = [&] { return std::filesystem::file_size(dir_.file("library.db-wal")); };
   const auto salt = [&] { return test::log_salt(dir_.file("library.db")); };
   ASSERT_OK(set_setting(db_, "before", "1"));
+  const test::BusyDisk busy(dir_.path());
   PacedWrite paced(importer_, std::nullopt, std::chrono::milliseconds(0));
   const std::string first = salt();
   uintmax_t most = 0;
@@ -235,9 +239,8 @@ TEST_P(PacedLogCopies, BeginAgainAtTheirBound) {
     most = std::max(most, log_bytes());
   }
   EXPECT_NE(salt(), first);
-  // Past the bound by what the writer committed while the copy that found it ran: here commits come back to back
-  // (a few under load); never begun again, the log held all 240 MB.
-  EXPECT_LT(most, (uintmax_t{128} << 20) + 10 * kWritten);
+  // Past the bound by the transaction that crossed it; never begun again, the log held all 240 MB.
+  EXPECT_LT(most, (uintmax_t{128} << 20) + 2 * kWritten) << "the log reached " << (most >> 20) << " MiB";
 }
 
 // The program holds the log in its round for its run: a job's first write and the window's first write after a job

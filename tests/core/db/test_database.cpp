@@ -224,7 +224,7 @@ TEST_F(DbTest, LibraryCountsAreOfTheRowsShown) {
   }
   // A guide a refresh is writing beside the shown one is not counted either.
   exec(guide_table_definition("programmes_7_next", 7, 4));
-  for (const std::string table : {test::programmes_of(db_, 7), std::string("programmes_7_next")})
+  for (const std::string& table : {test::programmes_of(db_, 7), std::string("programmes_7_next")})
     exec("INSERT INTO " + table +
          "(playlist_id, epg_id, start, stop, title) VALUES (7, 'a', 1, 2, 't'), (7, 'b', 1, 2, 't')");
   auto counts = count_library_rows(db_);
