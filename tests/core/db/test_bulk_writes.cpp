@@ -222,7 +222,7 @@ TEST_P(PacedLogCopies, ReachTheDatabaseInTheWritesRound) {
 // And the log of a paced write stops growing at its bound on either road, on a disk another program keeps busy: the
 // copier beside the writer cannot begin it again (the writer holds the lock), so the writer does, between two of its
 // transactions, when its own pages reach the bound (the copier's copies, slow on a busy disk, found it there only
-// when the log held 165 to 300 MB).
+// when the log held 157 to 299 MiB).
 TEST_P(PacedLogCopies, BeginAgainAtTheirBound) {
   const auto log_bytes = [&] { return std::filesystem::file_size(dir_.file("library.db-wal")); };
   const auto salt = [&] { return test::log_salt(dir_.file("library.db")); };
