@@ -2,21 +2,22 @@
 // A list model over a vector of row records: role `row` gives the whole record, as the shared components
 // read it. Rows are replaced whole; `set_row` tells the views which one changed.
 
-#include <QAbstractListModel>
 #include <QVariant>
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "rows_in_place_model.h"
+
 namespace kr {
 
 template <class Record>
-class RecordListModel : public QAbstractListModel {
+class RecordListModel : public RowsInPlaceModel {
  public:
   static constexpr int kRowRole = Qt::UserRole + 1;
 
   explicit RecordListModel(std::vector<Record> rows = {}, QObject* parent = nullptr)
-      : QAbstractListModel(parent), rows_(std::move(rows)) {}
+      : RowsInPlaceModel(parent), rows_(std::move(rows)) {}
 
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -45,17 +46,7 @@ class RecordListModel : public QAbstractListModel {
     std::vector<int> changed;
     for (size_t i = 0; i < std::min(before, after); ++i)
       if (!(rows_[i] == rows[i])) changed.push_back(static_cast<int>(i));
-    if (after > before) {
-      beginInsertRows({}, static_cast<int>(before), static_cast<int>(after) - 1);
-      rows_ = std::move(rows);
-      endInsertRows();
-    } else if (after < before) {
-      beginRemoveRows({}, static_cast<int>(after), static_cast<int>(before) - 1);
-      rows_ = std::move(rows);
-      endRemoveRows();
-    } else {
-      rows_ = std::move(rows);
-    }
+    take_rows_in_place(static_cast<int>(before), static_cast<int>(after), [&] { rows_ = std::move(rows); });
     for (const int i : changed) emit dataChanged(index(i), index(i), {kRowRole});
   }
 

@@ -154,17 +154,7 @@ bool ChannelModel::take_rows_of(ChannelModel& fresh) {
     has_guide_ = fresh.has_guide_;
     shows_ = fresh.shows_;
   };
-  if (after > before) {
-    beginInsertRows({}, before, after - 1);
-    take();
-    endInsertRows();
-  } else if (after < before) {
-    beginRemoveRows({}, after, before - 1);
-    take();
-    endRemoveRows();
-  } else {
-    take();
-  }
+  take_rows_in_place(before, after, take);
   // One notice for the whole range: a view reads again only the rows it shows.
   if (const int kept = std::min(before, after); kept > 0) emit dataChanged(index(0), index(kept - 1), {kRowRole});
   return true;

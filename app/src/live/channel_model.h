@@ -2,7 +2,6 @@
 // The model behind the live channel list: the channels shown become ChannelRow records on demand (role
 // `row`), never cached, so every row is as fresh as the last row-changed notice. UI thread only.
 
-#include <QAbstractListModel>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,13 +12,14 @@
 
 #include "component_records.h"
 #include "db/database.h"
+#include "rows_in_place_model.h"
 #include "spine/channel_views.h"
 
 namespace kr {
 
 class ImageCache;
 
-class ChannelModel : public QAbstractListModel {
+class ChannelModel : public RowsInPlaceModel {
   Q_OBJECT
 
  public:

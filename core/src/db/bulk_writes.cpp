@@ -268,11 +268,7 @@ void copy_log_after_bulk_commit(Db& db) { (void)copy_log_under_pin(db, kCheckpoi
 
 namespace {
 std::atomic<bool> g_copies_here_for_tests{false};
-}  // namespace
 
-void LogCopier::set_copies_here_for_tests(bool here) { g_copies_here_for_tests.store(here); }
-
-namespace {
 // Pages the connection wrote, to the log in WAL mode: each written page is one more of the log's.
 int64_t pages_written(Db& db) {
   int now = 0;
@@ -280,6 +276,8 @@ int64_t pages_written(Db& db) {
   return sqlite3_db_status(db.raw(), SQLITE_DBSTATUS_CACHE_WRITE, &now, &most, 0) == SQLITE_OK ? now : 0;
 }
 }  // namespace
+
+void LogCopier::set_copies_here_for_tests(bool here) { g_copies_here_for_tests.store(here); }
 
 struct LogCopier::State {
   std::mutex mutex;
